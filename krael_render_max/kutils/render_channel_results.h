@@ -1,0 +1,81 @@
+#pragma once
+
+#include "kutils/render_channel_set.h"
+#include "kutils/vector.h"
+
+#include <optional>
+
+namespace KUtils {
+
+/// The channels that every record has, by channel id. Id 9 has no field.
+enum class StandardChannel : int {
+    Color = 1,
+    Alpha = 2,
+    Transparency = 3,
+    RawColor = 4,
+    Depth = 5,
+    ObjectId = 6,
+    Normal = 7,
+    AlphaTransparency = 8,
+    Coverage = 10,
+    Atmosphere = 11,
+};
+
+/// The render-channel values of one shading call. Belongs to one render thread.
+///
+/// A `value` points to data of the channel's own type: three floats for a colour or a vector, 32 bits for a scalar.
+class RenderChannelResults {
+public:
+    /// The renderer keeps `channels` and the `channels.bufferSize` bytes at `extraChannels` alive. Call `reset` next.
+    RenderChannelResults(const RenderChannelSet& channels, std::byte* extraChannels)
+        : channels_(&channels), extraChannels_(extraChannels)
+    {}
+
+    void reset(AccumulationMode mode);
+
+    /// Adds a record of the same channel set. When compositing, `weight` applies to the extra channels only.
+    void add(const RenderChannelResults& other, const Color& weight, AccumulationMode mode);
+
+    /// Multiplies colours by `factor`, and the depth, normal and coverage by its mean.
+    void scale(const Color& factor, AccumulationMode mode);
+
+    /// Sets one extra channel by its index in the set; an index out of range sets nothing.
+    void setChannel(int index, const void* value);
+    void setChannel(int index, const Color& value) { setChannel(index, static_cast<const void*>(&value)); }
+
+    /// Sets the standard field with this channel id, if there is one, and every extra channel registered under it.
+    void setAlias(int id, const void* value);
+    void setAlias(int id, const Color& value) { setAlias(id, static_cast<const void*>(&value)); }
+
+    /// The bytes of a standard field; empty for an id without one.
+    std::span<std::byte> fieldPtr(StandardChannel channel);
+    void getField(StandardChannel channel, void* value) const;
+    void setField(StandardChannel channel, const void* value);
+
+    const RenderChannelSet& channelSet() const { return *channels_; }
+    const std::byte* extraChannels() const { return extraChannels_; }
+
+    Color color = {};
+    Color alpha = {};
+    Color rawColor = {};
+    Color transparency = {};
+    Color alphaTransparency = {};
+    int32_t objectId = -1;
+    Vector normal = {};
+    float depth = 0.0f;
+    float coverage = 0.0f;
+    Color atmosphere = {};
+
+private:
+    void addExtraChannels(const RenderChannelResults& other, const Color& weight, AccumulationMode mode);
+    void sum(const RenderChannelResults& other, const Color& weight);
+    void composite(const RenderChannelResults& other, AccumulationMode mode);
+    void setExtraChannel(const RenderChannel& channel, const void* value);
+
+    const RenderChannelSet* channels_;
+    std::byte* extraChannels_;
+    bool taken_ = false;                        ///< The single-value fields hold a first contribution.
+    std::optional<AccumulationMode> resetMode_; ///< Set while the extra channels are untouched since that reset.
+};
+
+} // namespace KUtils

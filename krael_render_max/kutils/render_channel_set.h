@@ -1,0 +1,58 @@
+#pragma once
+
+#include "kutils/color.h"
+#include "kutils/flags.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace KUtils {
+
+/// How the contributions to one result record combine.
+enum class AccumulationMode : int {
+    Sum = 0,             ///< A weighted sum, as of the samples of a pixel.
+    Composite = 1,       ///< Layers from front to back; the first gives the depth, normal, id and coverage.
+    CompositeColors = 2, ///< Layers from front to back, colours only.
+};
+
+/// Knows the data type of one extra channel.
+class RenderChannelHandler {
+public:
+    virtual ~RenderChannelHandler() = default;
+
+    virtual void reset(void* data, AccumulationMode mode) const = 0;
+    virtual void set(void* data, const void* value) const = 0;
+    /// `taken` tells whether the destination has received its first contribution.
+    virtual void add(void* destination, const void* source, const Color& weight, bool taken,
+                     AccumulationMode mode) const = 0;
+    virtual void scale(void* data, const Color& factor, AccumulationMode mode) const = 0;
+};
+
+enum class RenderChannelFlag : uint32_t {
+    PlainColor = 1u << 13, ///< Three floats, which are added without asking the handler.
+    NotAdded = 1u << 14,
+};
+
+/// One render element that the user added.
+struct RenderChannel {
+    int id = 0;
+    const RenderChannelHandler* handler = nullptr;
+    size_t offset = 0; ///< In bytes, into a record's extra-channel buffer.
+    Flags<RenderChannelFlag> flags;
+};
+
+/// The extra channels of a render. The renderer owns everything that this points to.
+struct RenderChannelSet {
+    static constexpr int kMaxListedId = 192;
+
+    std::span<const RenderChannel> channels;
+    /// For each id, the indices of its channels. Entry 0 holds the channels of every id that has no entry.
+    std::array<std::span<const int>, kMaxListedId + 1> channelsById;
+    /// For each accumulation mode, the whole extra-channel buffer as it is after a reset.
+    std::array<const std::byte*, 3> resetImages = {};
+    size_t bufferSize = 0;
+};
+
+} // namespace KUtils

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "kutils/plugin_base.h"
+#include "kutils/vector.h"
+
+#include <array>
+
+namespace KUtils {
+
+class KraelContext;
+
+/// What the renderer asks about the object under a hit. Render threads call it concurrently.
+class KraelShadeData : public PluginBase {};
+
+/// The identifiers that the renderer writes to its id channels.
+class DefaultKraelShadeData : public PluginInterface {
+public:
+    static constexpr InterfaceID kID = 0xFFFF0002;
+
+    InterfaceID getInterfaceID() const override { return kID; }
+    const char* getInterfaceName() const override { return "EXT_DEFAULT_SHADE_DATA"; }
+
+    virtual int getRenderID(const KraelContext& context) const = 0;
+    virtual int getMaterialID(const KraelContext& context) const = 0;
+
+    /// The surface that a hit belongs to; one surface for the whole object unless overridden.
+    virtual int getSurfaceID(const KraelContext& context) const { return getRenderID(context); }
+};
+
+/// Shade data with the default identifiers built in.
+class ShadeDataBase : public KraelShadeData, public DefaultKraelShadeData {
+public:
+    /// Two tangents and the normal.
+    using Frame = std::array<Vector, 3>;
+
+    PluginInterface* getInterface(InterfaceID id) override
+    {
+        return id == DefaultKraelShadeData::kID ? static_cast<DefaultKraelShadeData*>(this)
+                                                : KraelShadeData::getInterface(id);
+    }
+    PluginBase* getOwner() override { return this; }
+
+    virtual Vector getTextureCoordinates(const KraelContext& context) const = 0;
+    /// The change of the texture coordinates from one pixel to the next, along the image's x and y.
+    virtual std::array<Vector, 2> getTextureDerivatives(const KraelContext& context) const = 0;
+    virtual Frame getTextureFrame(const KraelContext& context) const = 0;
+    virtual Vector getTextureNormal(const KraelContext& context) const = 0;
+
+    virtual int getShadeDataKind() const { return kGeneralKind; }
+
+    /// Leaves `frame` alone unless the object has a shading frame of its own.
+    virtual void getShadingFrame(const KraelContext&, Frame& /*frame*/) const {}
+
+private:
+    static constexpr int kGeneralKind = 7;
+};
+
+/// The renderer's list of the lights that shine on one object.
+class LightList;
+
+class LightListInterface : public PluginInterface {
+public:
+    static constexpr InterfaceID kID = 0x7792B1E4;
+
+    InterfaceID getInterfaceID() const override { return kID; }
+    const char* getInterfaceName() const override { return "EXT_LIGHT_LIST"; }
+
+    virtual LightList* getLightList() = 0;
+};
+
+} // namespace KUtils
