@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cdrutils/array.h"
+#include "cdrutils/string.h"
+
+#include <cstdint>
+
+namespace CDRUtils {
+
+/// Writes the parameters of an object to a text file: all of them the first time, then only those that changed.
+/// A derived logger says what the parameters are. Used by one thread at a time.
+class BaseParamLogger {
+public:
+    /// The element count of a parameter that is no array.
+    static constexpr int kSingleValue = -1;
+
+    /// Tells apart objects of the same name.
+    struct ObjectId {
+        uint64_t id1 = 0;
+        uint64_t id2 = 0;
+
+        bool operator==(const ObjectId&) const = default;
+    };
+
+    BaseParamLogger() = default;
+    BaseParamLogger(const BaseParamLogger&) = delete;
+    BaseParamLogger& operator=(const BaseParamLogger&) = delete;
+    virtual ~BaseParamLogger();
+
+    /// The name and the element count (negative for a single value) of a parameter; false when it is not to be logged.
+    virtual bool getParam(int index, CdrString& name, int& count) = 0;
+    virtual void getValueText(int index, CdrString& text, int element) = 0;
+
+    /// Appends the changes of one parameter group (`key`) of an object to the file, and says whether there were any.
+    /// The first call for a group fixes which parameters are followed: those below `paramCount` that `getParam`
+    /// accepts and that the comma-separated `exclusionList` (may be null) does not name. A parameter is written at
+    /// most once per frame. When the file cannot be opened, the changes wait for the next call.
+    bool logChanges(const char* filePath, const char* objectName, ObjectId id, int key, int paramCount, int frame,
+                    const char* exclusionList);
+
+private:
+    struct PARAM;
+    struct Entry;
+    class LogFile;
+
+    bool readParam(int index, CdrString& name, CdrString& value);
+    bool logKnownObject(Entry& entry, LogFile& file, int frame);
+    bool logNewObject(Entry& entry, LogFile& file, int paramCount, int frame, const char* exclusionList);
+
+    Entry* entries_ = nullptr; ///< A linked list, so that failing to add an object never loses the others.
+};
+
+} // namespace CDRUtils
