@@ -1,0 +1,29 @@
+// What the application may ask of the renderer's heap besides memory: statistics, limits and provoked failures.
+#pragma once
+
+#include "krael/allocator.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Host::Heap {
+
+inline constexpr std::size_t kNoSizeLimit = SIZE_MAX;
+
+/// Blocks allocated and not yet freed, by all threads and modules.
+std::int64_t liveBlocks() noexcept;
+
+/// Makes the `n`-th request from now on fail (1 is the next), and with `andLater` every one after it too.
+void failRequest(std::int64_t n, bool andLater = false) noexcept;
+/// Undoes failRequest.
+void stopFailing() noexcept;
+/// Requests that failed since the last failRequest.
+std::int64_t provokedFailures() noexcept;
+
+/// Refuses every single request for more than `bytes`.
+void setSizeLimit(std::size_t bytes) noexcept;
+
+/// Sets the calling thread's tag, which it passes on to the pooled threads that it hands work to.
+void setTag(KUtils::MemoryTag tag) noexcept;
+
+} // namespace Host::Heap

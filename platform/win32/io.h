@@ -1,0 +1,4 @@
+// Windows declares _get_osfhandle here.
+#pragma once
+
+#include <windows.h>
