@@ -1,0 +1,21 @@
+#pragma once
+
+#include "volume/volume_shader.h"
+
+class VolumeShaderBoxTree;
+
+/// With more volumes than this a ray asks the box tree, if that is enabled, instead of testing each one.
+inline constexpr int kMaxVolumesWithoutBoxTree = 10;
+
+/// Shades the world-space stretch from `start` to `end` through any number of volumes, which may overlap.
+///
+/// `colour` comes in as what lies behind the stretch and goes out as what is seen through it. Null asks for `alpha`
+/// only, as shadow rays do; `ownShadow` then says that the light is the fire's own. A `probabilisticSamples` of N
+/// lights only N points, chosen in proportion to how much they show. `boxTree` may be null.
+///
+/// Returns the number of segments of a colour ray, 1 for a shadow ray, and 0 when no volume was crossed.
+/// Takes no lock, and allocates nothing for up to 16 segments.
+int shadeAtmosRay(VolumeShaderBoxTree* boxTree, const KUtils::Vector& start, const KUtils::Vector& end,
+                  KUtils::Color* colour, KUtils::Color& alpha, VolumeShader::Illuminator& illuminator, float time,
+                  VolumeShader* const* volumes, int volumeCount, bool ownShadow = false, float colourExponent = 1.0f,
+                  int probabilisticSamples = 0);
