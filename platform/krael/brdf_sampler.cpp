@@ -1,0 +1,47 @@
+// The operations of the scattering bases that need the renderer.
+
+#include "kutils/brdf_sampler.h"
+
+#include "krael/context.h"
+#include "krael/random.h"
+
+namespace KUtils {
+
+Color BRDFSampler::contextColor(const KraelContext& context)
+{
+    return context.surfaceColor;
+}
+
+void BRDFSampler::traceForward(KraelContext& context, bool withDiffuse)
+{
+    for (const ScatterKind kind : {ScatterKind::Specular, ScatterKind::Diffuse}) {
+        KraelContext* spawned = kind == ScatterKind::Specular || withDiffuse ? spawnContext(context, kind) : nullptr;
+        if (!spawned)
+            continue;
+        const ScopedContext child(*spawned);
+        const float weight = sampleDirection(context, *child, child->nextRandom());
+        if (weight > 0.0f)
+            context.result.color += passColor(context, child->trace()) * weight;
+    }
+    context.result.transparency = context.result.alphaTransparency = transparency(context);
+    context.result.alpha = complementColor(context);
+}
+
+float BRDFSampler::getDMCParam(const KraelContext& context, int dimension)
+{
+    return randomAt(context.sample, ~static_cast<uint32_t>(dimension));
+}
+
+void BSDFSampler::traceBSDFForward(KraelContext& context, bool withDiffuse)
+{
+    if (BRDFSampler* brdf = getBRDFSampler(false))
+        brdf->traceForward(context, withDiffuse);
+}
+
+Color BSDFSampler::getBSDFTransparency(const KraelContext& context)
+{
+    BRDFSampler* brdf = getBRDFSampler(false);
+    return brdf ? brdf->transparency(context) : kWhite;
+}
+
+} // namespace KUtils

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "krael/ray.h"
+#include "krael/shadeable.h"
+#include "kutils/box.h"
+
+#include <cstdint>
+
+namespace KUtils {
+
+class GeometryGenerator;
+class KraelShadeData;
+class KraelShadeInstance;
+
+/// What a shader may know of the point that it shades.
+struct SurfaceInfo {
+    GenericPrimitive* primitive = nullptr;
+    Shadeable* shadeable = nullptr;
+    KraelShadeInstance* shadeInstance = nullptr;
+    KraelShadeData* shadeData = nullptr;
+    void* extraData = nullptr;
+    const void* object = nullptr; ///< What a ray that leaves the point starts on. Compared, never read.
+    float distance = 0.0f;
+    Vector point{};
+    Vector normal{};
+    Vector geometricNormal{};
+    bool backFace = false; ///< The ray arrived from behind. Set by the renderer, which also turns the normals round.
+    bool inverted = false; ///< The object is inside out, so `backFace` means entering it.
+    int32_t tableIndex = 0;
+};
+
+/// Where geometry is handed to the renderer. Not for use while rays are traced.
+class GeometryRegistry {
+public:
+    /// A number that has not been given out in this render.
+    virtual int32_t newNumber() = 0;
+
+    /// Asks the generator for its primitives, or to take them back. The generator stays its owner's.
+    virtual void addGenerator(int32_t index, GeometryGenerator& generator) = 0;
+    virtual void removeGenerator(GeometryGenerator& generator) = 0;
+
+    /// For generators. Adding makes `generator` the primitive's owner.
+    virtual void addPrimitive(int32_t index, GenericPrimitive& primitive, GeometryGenerator& generator, int32_t id) = 0;
+    virtual void removePrimitive(int32_t index, GenericPrimitive& primitive) = 0;
+
+protected:
+    ~GeometryRegistry() = default;
+};
+
+/// The root of everything that the renderer keeps in its geometry.
+class Resource {
+public:
+    virtual ~Resource() = default;
+
+    GeometryGenerator* owner = nullptr; ///< Set by whoever registers the resource.
+    void* residency = nullptr;          ///< Set when the resource must be entered before it is shaded.
+};
+
+/// A source of primitives, which also describes their hits. Unless overridden, every question goes to the owner.
+class GeometryGenerator : public Resource {
+public:
+    virtual void getSurfaceInfo(const Ray& ray, SurfaceInfo& surface)
+    {
+        if (owner)
+            owner->getSurfaceInfo(ray, surface);
+    }
+    virtual Shadeable* getShadeable() { return owner ? owner->getShadeable() : nullptr; }
+    virtual KraelShadeInstance* getShadeInstance() { return owner ? owner->getShadeInstance() : nullptr; }
+    virtual KraelShadeData* getRenderInstance() { return owner ? owner->getRenderInstance() : nullptr; }
+    virtual void* getExtraData() { return owner ? owner->getExtraData() : nullptr; }
+
+    virtual void addPrimitives(GeometryRegistry&, int32_t /*index*/) {}
+    virtual void removePrimitives(GeometryRegistry&, int32_t /*index*/) {}
+};
+
+/// The answers of `GenericPrimitive::intersect`.
+inline constexpr int kNoHit = 0;
+inline constexpr int kSurfaceHit = 1;
+inline constexpr int kVolumeHit = 2; ///< One of many samples inside a volume.
+
+/// Something that rays can hit.
+class GenericPrimitive : public GeometryGenerator {
+public:
+    /// Looks for the first hit in [ray.start, ray.limit()]. Called from all render threads at once.
+    virtual int intersect(Ray& ray) = 0;
+    virtual uint32_t getPrimitiveType() const { return 0; }
+
+    int32_t id = -1; ///< Set by whoever registers the primitive.
+};
+
+/// One box for the whole shutter interval.
+using StaticBox = Box;
+
+/// A primitive that the renderer sorts into its hierarchy by bounds of type `Bounds`.
+template <class Bounds>
+class DynamicPrimitive : public GenericPrimitive {
+public:
+    virtual void getBBox(Bounds& bounds) const = 0;
+
+    /// Whether `splitBBox` may be called: it gives the bounds on either side of a plane across `axis`.
+    virtual bool isSplittable() const = 0;
+    virtual void splitBBox(int axis, float position, Bounds& left, Bounds& right) const = 0;
+};
+
+} // namespace KUtils

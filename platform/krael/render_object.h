@@ -1,0 +1,102 @@
+#pragma once
+
+#include "krael/context.h"
+#include "krael/core.h"
+#include "maxsdk/heap.h"
+#include "maxsdk/interval.h"
+#include "maxsdk/point3.h"
+
+#include <cstdint>
+
+class INode;
+class Mesh;
+
+namespace KUtils {
+
+class KRenderObject;
+class LightList;
+
+/// A scene object that draws itself answers `GetInterface(kRenderObjectInterface)` with its `KRenderObject*`.
+inline constexpr uint32_t kRenderObjectInterface = 0x4b52004f;
+
+/// One placement of a render object. The renderer calls `renderBegin`; for each frame `frameBegin`, `registerPrimitive`
+/// and, after the last ray, `frameEnd`; then `renderEnd`. All of that happens on its control thread.
+class KRenderInstance : public MaxHeapOperators {
+public:
+    enum class Flag : uint32_t {
+        OwnGeometry = 0x4, ///< The instance hands over primitives instead of a mesh.
+    };
+
+    virtual ~KRenderInstance() = default;
+
+    void init(KRenderObject* owner, INode* placedBy, KraelCore* renderer, int32_t id)
+    {
+        renderObject = owner;
+        node = placedBy;
+        core = renderer;
+        renderId = id;
+    }
+
+    virtual Interval meshValidity() const { return kNever; }
+
+    virtual void renderBegin(TimeValue, KraelCore*) {}
+    virtual void frameBegin(TimeValue, KraelCore*) {}
+    virtual void registerPrimitive(KraelCore*) {}
+    virtual void frameEnd(KraelCore*) {}
+    virtual void renderEnd(KraelCore*) {}
+
+    /// Shades the context's hit with the material of the node.
+    void fullShade(KraelContext& context) { context.shadeWithMaterial(*this); }
+
+    /// What the renderer wants back as `SurfaceInfo::extraData` for the hits of this instance.
+    void* getRendererData() { return this; }
+
+    KRenderObject* renderObject = nullptr;
+    INode* node = nullptr;
+    KraelCore* core = nullptr;
+    int32_t renderId = 0;
+    const char* name = "";
+    Flags<Flag> flags;
+    Mesh* mesh = nullptr; ///< Not owned.
+    Box3 objectBox;
+    LightList* lights = nullptr; ///< The renderer's, for the current render; null stands for all lights.
+};
+
+/// The renderer's view of a scene object that draws itself.
+class KRenderObject {
+public:
+    virtual ~KRenderObject() = default;
+
+    /// Non-zero on success.
+    virtual int init(INode*, KraelCore*) { return 1; }
+
+    /// Null when the node is not to be rendered. May be called for several nodes at once.
+    virtual KRenderInstance* createRenderInstance(INode* node, KraelCore* core, int32_t renderId) = 0;
+    virtual void deleteRenderInstance(KRenderInstance* instance) = 0;
+
+    virtual void renderBegin(TimeValue, KraelCore*) {}
+    virtual void frameBegin(TimeValue, KraelCore*) {}
+    virtual void frameEnd(KraelCore*) {}
+    virtual void renderEnd(KraelCore*) {}
+
+    /// Declares that the object subtracts `FrameData::sceneOffset` itself.
+    void setDoesSceneOffset(bool does) { doesSceneOffset_ = does; }
+    bool doesSceneOffset() const { return doesSceneOffset_; }
+
+private:
+    bool doesSceneOffset_ = false;
+};
+
+/// The renderer's side of a material, which answers `GetInterface(KraelMaterial::kID)` with it.
+class KraelMaterial {
+public:
+    static constexpr uint32_t kID = 0x13072005;
+
+    /// What fills the objects that have this material, or null.
+    virtual KraelMedium* getMedium(const KraelContext& context) = 0;
+
+protected:
+    ~KraelMaterial() = default;
+};
+
+} // namespace KUtils
