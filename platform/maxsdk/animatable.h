@@ -41,4 +41,8 @@ public:
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int /*index*/) { return nullptr; }
     virtual IParamBlock2* GetParamBlockByID(BlockID) { return nullptr; }
+
+    /// Bracket the time for which the object's rollouts are shown. Unless they are removed they may be used again.
+    virtual void BeginEditParams() {}
+    virtual void EndEditParams(bool /*removeRollouts*/) {}
 };

@@ -55,6 +55,10 @@ public:
     Interval GetAnimRange() const { return animationRange_; }
     void SetAnimRange(Interval range) { animationRange_ = range; }
 
+    /// There are no viewports; the requests are only counted.
+    void RedrawViews() { ++redrawCount_; }
+    int RedrawCount() const { return redrawCount_; }
+
     /// While on, writing an animatable parameter sets a key.
     bool Animating() const { return animating_; }
     void SetAnimating(bool on) { animating_ = on; }
@@ -102,6 +106,7 @@ private:
     TimeValue time_ = 0;
     int ticksPerFrame_ = kDefaultTicksPerFrame;
     Interval animationRange_{0, 100 * kDefaultTicksPerFrame};
+    int redrawCount_ = 0;
     uint32_t lastHandle_ = 0;
     Renderer* renderer_ = nullptr;
     Tab<Atmospheric*> atmospherics_;

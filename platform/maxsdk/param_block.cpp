@@ -1,6 +1,7 @@
 #include "maxsdk/param_block.h"
 
 #include "maxsdk/core.h"
+#include "maxsdk/hold.h"
 
 #include <cmath>
 #include <string_view>
@@ -65,8 +66,8 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const ParamDef* definitions, int co
     : id_(id), definitions_(definitions, definitions + count)
 {}
 
-ParamBlockDesc2::ParamBlockDesc2(BlockID id, std::initializer_list<ParamDef> definitions)
-    : id_(id), definitions_(definitions)
+ParamBlockDesc2::ParamBlockDesc2(BlockID id, std::initializer_list<ParamDef> definitions, const char* internalName)
+    : id_(id), internalName_(internalName), definitions_(definitions)
 {}
 
 ParamBlockDesc2::~ParamBlockDesc2() = default;
@@ -96,7 +97,11 @@ IParamBlock2::IParamBlock2(const ParamBlockDesc2& desc, ReferenceMaker* owner) :
     }
 }
 
-IParamBlock2::~IParamBlock2() = default;
+IParamBlock2::~IParamBlock2()
+{
+    if (held_)
+        GetHold().Flush();
+}
 
 const IParamBlock2::Element* IParamBlock2::find(ParamID id, int element) const
 {
@@ -208,6 +213,7 @@ bool IParamBlock2::store(ParamID id, TimeValue t, ParamType given, PB2Value valu
     if (definition.validator && !clearsReference && !definition.validator->Validate(value))
         return false;
 
+    hold(id);
     Element& stored = values_[index][element];
     if (given == ParamType::Reference) {
         if (stored.reference < 0 && references_.Append(nullptr))
@@ -251,6 +257,7 @@ bool IParamBlock2::InsertElements(ParamID id, int at, int count)
     std::vector<Element>* table = findTable(id);
     if (!table || at < 0 || at > std::ssize(*table) || count < 0)
         return false;
+    hold(id);
     table->insert(table->begin() + at, count, {initialValue(desc_.GetParamDefByIndex(desc_.IDtoIndex(id))), {}});
     notifyChanged(id);
     return true;
@@ -261,6 +268,7 @@ bool IParamBlock2::Delete(ParamID id, int at, int count)
     std::vector<Element>* table = findTable(id);
     if (!table || at < 0 || count < 0 || count > std::ssize(*table) - at)
         return false;
+    hold(id);
     for (int element = at; element < at + count; ++element)
         ReplaceReference((*table)[element].reference, nullptr);
     table->erase(table->begin() + at, table->begin() + at + count);

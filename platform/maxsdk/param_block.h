@@ -3,6 +3,8 @@
 #include "maxsdk/color.h"
 #include "maxsdk/reference.h"
 
+#include <array>
+#include <span>
 #include <vector>
 
 class INode;
@@ -38,6 +40,15 @@ public:
     virtual bool Validate(PB2Value& value) = 0;
 };
 
+enum class ControlType { None, Spinner, CheckBox, RadioButtons, DropDownList, PickNode };
+
+/// The dialog controls that show a parameter in a rollout.
+struct ParamUI {
+    ControlType type = ControlType::None;
+    std::array<int, 2> controls{};         ///< A spinner has its edit box and its arrows, radio buttons are two.
+    std::span<const WCHAR* const> items{}; ///< Of a drop-down list; static text.
+};
+
 struct ParamDef {
     ParamID id = 0;
     const char* name = ""; ///< The internal name; static text.
@@ -48,16 +59,19 @@ struct ParamDef {
     float low = 0.0f; ///< Numbers are clamped to this range when `low < high`.
     float high = 0.0f;
     PBValidator* validator = nullptr;
+    const char* displayName = ""; ///< Static text.
+    ParamUI ui{};
 };
 
 /// The layout of a parameter block. It must outlive its blocks.
 class ParamBlockDesc2 {
 public:
     ParamBlockDesc2(BlockID id, const ParamDef* definitions, int count);
-    ParamBlockDesc2(BlockID id, std::initializer_list<ParamDef> definitions);
+    ParamBlockDesc2(BlockID id, std::initializer_list<ParamDef> definitions, const char* internalName = "");
     ~ParamBlockDesc2();
 
     BlockID ID() const { return id_; }
+    const char* InternalName() const { return internalName_; }
     int Count() const { return static_cast<int>(definitions_.size()); }
     const ParamDef& GetParamDefByIndex(int index) const { return definitions_[static_cast<size_t>(index)]; }
 
@@ -67,6 +81,7 @@ public:
 
 private:
     BlockID id_;
+    const char* internalName_ = "";
     std::vector<ParamDef> definitions_;
 };
 
@@ -132,7 +147,15 @@ public:
     int NumRefs() override { return references_.Count(); }
     ReferenceTarget* GetReference(int index) override { return references_[index]; }
 
+    /// The copy shares the referenced objects that are not cloned with it, and belongs to its first dependent.
+    ReferenceTarget* Clone(RemapDir& remap) override;
+    void RefAdded(ReferenceMaker* maker) override { owner_ = owner_ ? owner_ : maker; }
+    IOResult Save(ISave* file) override;
+    IOResult Load(ILoad* file) override;
+
 private:
+    class UndoRecord;
+
     friend IParamBlock2* CreateParameterBlock2(const ParamBlockDesc2* desc, ReferenceMaker* owner);
 
     struct Key {
@@ -157,11 +180,16 @@ private:
     std::vector<Element>* findTable(ParamID id);
     void notifyChanged(ParamID id);
 
+    /// Lets the undo system keep a parameter as it is now. References are not undone.
+    void hold(ParamID id);
+    bool loadElement(ILoad* file, ParamID id);
+
     const ParamBlockDesc2& desc_;
     ReferenceMaker* owner_;
     std::vector<std::vector<Element>> values_; ///< By parameter index.
     Tab<ReferenceTarget*> references_;
     ParamID lastChanged_ = -1;
+    bool held_ = false; ///< Undo records may point to this block.
 };
 
 /// A block with its initial values, for `owner` to reference. Null when out of memory.

@@ -1,5 +1,7 @@
 #include "maxsdk/reference.h"
 
+#include "maxsdk/remap_dir.h"
+
 RefResult ReferenceMaker::ReplaceReference(int index, ReferenceTarget* target)
 {
     if (index < 0 || index >= NumRefs())
@@ -10,6 +12,8 @@ RefResult ReferenceMaker::ReplaceReference(int index, ReferenceTarget* target)
     if (target && !target->dependents_.Append(this))
         return RefResult::Fail;
     SetReference(index, target);
+    if (target)
+        target->RefAdded(this);
     if (!old)
         return RefResult::Succeed;
 
@@ -80,4 +84,9 @@ RefResult ReferenceTarget::NotifyDependents(const Interval& changed, PartID part
     }
     notifying_ = false;
     return RefResult::Succeed;
+}
+
+void ReferenceTarget::BaseClone(ReferenceTarget* original, ReferenceTarget* copy, RemapDir& remap)
+{
+    remap.AddEntry(original, copy);
 }

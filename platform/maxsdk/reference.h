@@ -4,7 +4,12 @@
 #include "maxsdk/interval.h"
 #include "maxsdk/tab.h"
 
+class ILoad;
+class ISave;
 class ReferenceTarget;
+class RemapDir;
+
+enum class IOResult { Ok = 0, End = 1, Error = 2 };
 
 /// What a target tells its dependents. Plug-ins may send values of their own.
 enum class RefMessage : uint32_t {
@@ -44,6 +49,10 @@ public:
     /// Tells the dependents, drops the references and frees the object.
     void DeleteMe();
 
+    /// The object's own chunks of a scene file. What it references is saved separately.
+    virtual IOResult Save(ISave* /*file*/) { return IOResult::Ok; }
+    virtual IOResult Load(ILoad* /*file*/) { return IOResult::Ok; }
+
     /// This maker as a target, or null.
     virtual ReferenceTarget* AsTarget() { return nullptr; }
 
@@ -70,6 +79,12 @@ public:
     /// Sends a message to the dependents of family `superClass` and, with `propagate`, on to theirs.
     RefResult NotifyDependents(const Interval& changed, PartID part, RefMessage message,
                                SClass_ID superClass = SClass_ID::Any, bool propagate = true);
+
+    /// A copy, or null when the class makes none. An override ends with `BaseClone`.
+    virtual ReferenceTarget* Clone(RemapDir& /*remap*/) { return nullptr; }
+    static void BaseClone(ReferenceTarget* original, ReferenceTarget* copy, RemapDir& remap);
+
+    virtual void RefAdded(ReferenceMaker* /*maker*/) {}
 
     /// Called when the last dependent lets go. An object that lives elsewhere than on the heap overrides it.
     virtual void AutoDelete() { DeleteMe(); }

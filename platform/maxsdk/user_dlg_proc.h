@@ -1,0 +1,16 @@
+#pragma once
+
+#include "maxsdk/param_map.h"
+
+/// A plug-in's own share of a rollout's dialog procedure. Windows only.
+class ParamMap2UserDlgProc {
+public:
+    virtual ~ParamMap2UserDlgProc() = default;
+
+    /// Sees every message of the dialog, after the map has.
+    virtual INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+    /// The map has no further use for the procedure.
+    virtual void DeleteThis() = 0;
+    /// The parameters or the time have changed.
+    virtual int Update(TimeValue /*t*/, Interval& /*validity*/, IParamMap2* /*map*/) { return 0; }
+};
