@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kutils/printf_format.h"
+
 #include <utility>
 
 struct ErrorInfo;
@@ -45,8 +47,8 @@ struct ErrorInfo {
 };
 
 /// A new error; `format` may be null. Never empty: without memory it is a static "Out of memory" record.
-[[gnu::format(printf, 3, 4)]] ErrorInfoRef makeError(const char* function, int code, const char* format, ...);
+KUTILS_PRINTF(3, 4) ErrorInfoRef makeError(const char* function, int code, const char* format, ...);
 
 /// A new error caused by `cause`. Without memory the cause stands for both.
-[[gnu::format(printf, 4, 5)]] ErrorInfoRef makeChainedError(ErrorInfoRef cause, const char* function, int code,
-                                                            const char* format, ...);
+KUTILS_PRINTF(4, 5)
+ErrorInfoRef makeChainedError(ErrorInfoRef cause, const char* function, int code, const char* format, ...);

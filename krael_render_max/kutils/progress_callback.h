@@ -65,11 +65,11 @@ public:
     virtual void begin() {}
     virtual void end() {}
 
-    [[gnu::format(printf, 3, 4)]] void print(MessageLevel level, const char* format, ...);
-    [[gnu::format(printf, 2, 3)]] void printDebug(const char* format, ...);
-    [[gnu::format(printf, 2, 3)]] void printInfo(const char* format, ...);
-    [[gnu::format(printf, 2, 3)]] void printWarning(const char* format, ...);
-    [[gnu::format(printf, 2, 3)]] void printError(const char* format, ...);
+    KUTILS_PRINTF(3, 4) void print(MessageLevel level, const char* format, ...);
+    KUTILS_PRINTF(2, 3) void printDebug(const char* format, ...);
+    KUTILS_PRINTF(2, 3) void printInfo(const char* format, ...);
+    KUTILS_PRINTF(2, 3) void printWarning(const char* format, ...);
+    KUTILS_PRINTF(2, 3) void printError(const char* format, ...);
     /// One line for each record, from the outermost operation down to the first failure.
     void printErrorChain(const ErrorInfoRef& error);
 
@@ -77,8 +77,6 @@ public:
     virtual void vprint(MessageLevel level, const char* format, std::va_list arguments) = 0;
 
 private:
-    int indexOf(const AbortListener* listener) const;
-
     std::atomic<int> total_ = 0;
     GrowArray<AbortListener*> listeners_;
 };

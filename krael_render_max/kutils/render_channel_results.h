@@ -67,6 +67,7 @@ public:
     Color atmosphere = {};
 
 private:
+    void resetExtraChannels(AccumulationMode mode);
     void addExtraChannels(const RenderChannelResults& other, const Color& weight, AccumulationMode mode);
     void sum(const RenderChannelResults& other, const Color& weight);
     void composite(const RenderChannelResults& other, AccumulationMode mode);

@@ -1,0 +1,58 @@
+#include "kutils/plugin_base.h"
+
+#include "kutils/memory.h"
+
+#include <utility>
+
+struct PluginBase::Node : KUtils::HeapObject {
+    PluginInterface* extension;
+    bool owned;
+    Node* older;
+};
+
+void PluginInterface::release()
+{
+    if (PluginBase* const owner = getOwner())
+        owner->releaseInterface(this);
+}
+
+PluginBase::~PluginBase()
+{
+    // Each node is unlinked before its interface is released, which may come back to this list.
+    while (newest_) {
+        Node** oldest = &newest_;
+        while ((*oldest)->older)
+            oldest = &(*oldest)->older;
+        const std::unique_ptr<Node> node(std::exchange(*oldest, nullptr));
+        if (node->owned)
+            node->extension->release();
+    }
+}
+
+PluginInterface* PluginBase::getInterface(InterfaceID id)
+{
+    for (const Node* node = newest_; node; node = node->older) {
+        if (node->extension->getInterfaceID() == id)
+            return node->extension;
+    }
+    return nullptr;
+}
+
+bool PluginBase::registerInterface(PluginInterface* extension, bool owned)
+{
+    Node* const node = new (std::nothrow) Node{{}, extension, owned, newest_};
+    if (node)
+        newest_ = node;
+    return node != nullptr;
+}
+
+bool PluginBase::unregisterInterface(PluginInterface* extension)
+{
+    for (Node** link = &newest_; *link; link = &(*link)->older) {
+        if ((*link)->extension == extension) {
+            delete std::exchange(*link, (*link)->older);
+            return true;
+        }
+    }
+    return false;
+}
