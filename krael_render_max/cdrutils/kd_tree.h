@@ -1,8 +1,9 @@
 #pragma once
 
-#include "cdrutils/array.h"
+#include "cdrutils/kd_tree_split.h"
+#include "cdrutils/node_pool.h"
 #include "kutils/box.h"
-#include "kutils/critical_section.h"
+#include "kutils/memory.h"
 #include "kutils/transform.h"
 #include "kutils/vector.h"
 
@@ -32,8 +33,6 @@ public:
 
     /// The segment origin + t * dir for t in [tmin, tmax], and for cone queries the cone around it.
     struct Ray {
-        static constexpr float kFar = 1e18f;
-
         Ray() = default;
         /// `direction` need not have unit length.
         Ray(const KUtils::Vector& from, const KUtils::Vector& direction, float start, float end)
@@ -55,13 +54,16 @@ public:
         float tmax = 0.0f; ///< Lowered by every recorded hit.
         KUtils::Vector origin = {};
         KUtils::Vector dir = {};
-        KUtils::Vector invDir = {}; ///< Clamped to +-kFar, so that slab tests never meet 0 * infinity.
+        KUtils::Vector invDir = {}; ///< Clamped to +-1e18, so that slab tests never meet 0 * infinity.
         float coneRadius = 0.0f;
         float coneSlope = 0.0f;
         float invDirLen2 = 0.0f;
 
     private:
-        static float reciprocal(float value) { return std::clamp(1.0f / value, -kFar, kFar); }
+        static float reciprocal(float value)
+        {
+            return std::clamp(1.0f / value, -KUtils::kLargeFloat, KUtils::kLargeFloat);
+        }
     };
 
     /// Lets the caller of a query skip items, or take hits for itself.
@@ -96,10 +98,10 @@ public:
         float distSq;
     };
 
-    CdrKDTree();
+    CdrKDTree() = default;
     CdrKDTree(const CdrKDTree&) = delete;
     CdrKDTree& operator=(const CdrKDTree&) = delete;
-    virtual ~CdrKDTree();
+    virtual ~CdrKDTree() = default;
 
     /// A derived tree overrides at least one of these two; each default is defined by the other.
     virtual KUtils::Box getBBox(int item) const;
@@ -160,13 +162,11 @@ private:
     };
 
     class Builder;
-    class MTDivide;
     class RayQuery;
     class ConeQuery;
     class NearestQuery;
 
     struct KDNode {
-        static constexpr uint8_t kPlane = 3;
         static constexpr uint8_t kLeaf = 255;
 
         KDNode() = default;
@@ -177,6 +177,12 @@ private:
         void makeEmptyLeaf();
         bool isLeaf() const { return axis == kLeaf; }
         std::span<int32_t> itemList() const { return {items, static_cast<size_t>(itemCount)}; }
+        KDNode& child(int side) const { return children[side]; }
+
+        /// The child whose cell holds `point`.
+        int sideOf(const KUtils::Vector& point) const { return point[axis] > split; }
+        /// The parameter at which the ray meets the split.
+        float crossing(const Ray& ray) const { return ray.invDir[axis] * (split - ray.origin[axis]); }
 
         KUtils::Box bounds = KUtils::Box::empty();
         float split = 0.0f;
@@ -185,39 +191,40 @@ private:
             int32_t* items = nullptr; ///< In a leaf.
             KDNode* children;         ///< Otherwise: the first of two records of the tree's node type.
         };
-        uint8_t axis = kLeaf;  ///< 0 to 2, `kPlane` or `kLeaf`.
+        uint8_t axis = kLeaf;  ///< 0 to 2, `KDSplit::kPlane` or `kLeaf`.
         bool ownsItems = true; ///< The leaves of a point tree share one list.
     };
 
     /// The node of motion-blur trees, which may split on any plane.
     struct MBNode : KDNode {
+        MBNode& child(int side) const { return static_cast<MBNode*>(children)[side]; }
+
+        int sideOf(const KUtils::Vector& point) const
+        {
+            return axis == KDSplit::kPlane ? dot(point - planePoint, planeNormal) > 0.0f : KDNode::sideOf(point);
+        }
+
+        float crossing(const Ray& ray) const
+        {
+            return axis == KDSplit::kPlane ? -dot(ray.origin - planePoint, planeNormal) / dot(ray.dir, planeNormal)
+                                           : KDNode::crossing(ray);
+        }
+
         KUtils::Vector planePoint = {};
         KUtils::Vector planeNormal = {}; ///< Points towards child 1.
     };
 
-    /// Hands out pairs of nodes from blocks, to any thread, and frees them all at once.
-    template <class Node>
-    class NodePool {
-    public:
-        ~NodePool() { release(); }
-
-        /// Two consecutive empty leaves, or null.
-        Node* alloc();
-        void release();
-
-    private:
-        static constexpr int kBlockSize = 1024;
-        struct Block;
-
-        KUtils::CriticalSection lock_;
-        Block* current_ = nullptr;
-        int fill_ = kBlockSize;
-    };
+    /// Calls `visit` with the root as the node type of this tree, so that each query is compiled once for each type.
+    template <class Visit>
+    decltype(auto) withRoot(Visit visit) const
+    {
+        return isMotionBlurred() ? visit(root_) : visit(static_cast<const KDNode&>(root_));
+    }
 
     MBNode root_;
     NodePool<KDNode> kdPool_;
     NodePool<MBNode> mbPool_;
-    int32_t* pointList_ = nullptr;
+    KUtils::Block<int32_t> pointList_; ///< The items of a point tree, in the order of its leaves.
     Kind kind_ = Kind::Boxes;
     bool built_ = false;
     bool aborted_ = false;
