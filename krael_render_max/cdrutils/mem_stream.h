@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cdrutils/array.h"
+#include "kutils/grow_array.h"
 #include "kutils/pstream.h"
 
 #include <cstddef>
@@ -53,7 +53,7 @@ private:
 
     int size_ = 0;
     int position_ = kClosed;
-    CdrArray<std::byte*> chunks_;
+    KUtils::GrowArray<std::byte*> chunks_; ///< Not a CdrArray, which would forget them if it failed to grow.
 };
 
 } // namespace CDRUtils

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cdrutils/array.h"
 #include "cdrutils/string.h"
 
 #include <cstdint>
@@ -44,8 +43,8 @@ private:
     class LogFile;
 
     bool readParam(int index, CdrString& name, CdrString& value);
-    bool logKnownObject(Entry& entry, LogFile& file, int frame);
-    bool logNewObject(Entry& entry, LogFile& file, int paramCount, int frame, const char* exclusionList);
+    bool takeSnapshot(Entry& entry, int paramCount, int frame, const char* exclusionList);
+    bool writeChanges(Entry& entry, LogFile& file, int frame);
 
     Entry* entries_ = nullptr; ///< A linked list, so that failing to add an object never loses the others.
 };
