@@ -36,8 +36,10 @@ public:
     bool exact; ///< Once a file is held, only the requested frame replaces it.
 
 private:
-    void offerListed(const KUtils::StringList& files, const char* pattern, EnumMode mode);
-    void offerUnpadded(const KUtils::StringList& files, const char* pattern, EnumMode mode);
+    bool offerSingleFile(const char* path);
+    void offerRequestedFrame(const char* pattern);
+    bool offerAllFrames(const char* pattern, EnumMode mode);
+    void offer(std::int32_t frame, const char* path);
 };
 
 /// Fills `out` with the paths that match `wildcardPath`.

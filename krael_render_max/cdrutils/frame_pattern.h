@@ -23,6 +23,9 @@ CdrString expandFramePattern(const char* path, std::int32_t frame, const char* t
 /// Right-aligns `value` in at least `width` characters. `buffer` must hold max(width, 11) + 1.
 void formatPaddedInt(std::int32_t value, char* buffer, int width, bool zeroPad);
 
+/// The frame for which expandFramePattern(pattern) gives exactly `path`, or kUnknownFrame.
+std::int32_t frameWrittenAs(const char* path, const char* pattern);
+
 /// The one number that every '*' of `starPattern` stands for in `fileName`, or kUnknownFrame. Folders and extensions
 /// are not compared. A '-' before the digits is a sign.
 std::int32_t frameFromPattern(const char* fileName, const char* starPattern);

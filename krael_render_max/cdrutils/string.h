@@ -98,12 +98,15 @@ private:
     };
 
     Header& header() const { return reinterpret_cast<Header*>(text_)[-1]; }
+    bool ownsBlock() const { return header().capacity > 0; }
+    bool grow(std::size_t length, CdrString& outgrown);
     bool replaceTail(int position, std::string_view text);
 
     char* text_;
 };
 
-CdrString operator+(CdrString a, const CdrString& b);
-CdrString operator+(CdrString a, const char* b);
+CdrString operator+(const CdrString& a, const CdrString& b);
+CdrString operator+(const CdrString& a, const char* b);
+CdrString operator+(const char* a, const CdrString& b);
 
 } // namespace CDRUtils

@@ -14,6 +14,8 @@ public:
     CharBuffer() = default;
     /// Borrows `buffer`. With Contents::Keep, the text in it is the start of ours.
     CharBuffer(char* buffer, std::size_t capacity, Contents contents = Contents::Discard);
+    CharBuffer(const CharBuffer&) = delete;
+    CharBuffer& operator=(const CharBuffer&) = delete;
 
     /// Never null.
     const char* data() const { return text_ ? text_ : ""; }
@@ -29,6 +31,8 @@ public:
     void freeMem();
 
 private:
+    bool grow(std::size_t bytes, Block<char>& outgrown);
+
     char* text_ = nullptr;
     std::size_t length_ = 0;
     std::size_t capacity_ = 0;

@@ -1,22 +1,18 @@
 #pragma once
 
-#include <cstddef>
+#include "kutils/shared_buffer.h"
 
 namespace KUtils {
 
-/// The renderer SDK's counted string: copies share one buffer until one of them is written to. The count is not
-/// atomic, so all copies must belong to one thread at a time.
+/// The renderer SDK's counted string: copies share one buffer until one of them is written to.
 class CharString {
 public:
     CharString() = default;
     /// A null text, or no memory, gives the null string.
     CharString(const char* text);
-    CharString(const CharString& other);
-    CharString& operator=(CharString other) noexcept;
-    ~CharString();
 
     /// The characters; null for the null string.
-    const char* ptr() const;
+    const char* ptr() const { return static_cast<const char*>(buffer_.data()); }
     /// 0 for the null string.
     int length() const;
     bool empty() const { return length() == 0; }
@@ -27,9 +23,7 @@ public:
     char* reserve(int length, bool keep);
 
 private:
-    struct Buffer;
-
-    Buffer* buffer_ = nullptr;
+    SharedBuffer buffer_;
 };
 
 } // namespace KUtils

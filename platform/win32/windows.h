@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #define WINAPI
 #define CALLBACK
@@ -45,7 +46,6 @@ inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
-inline constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFF;
 inline constexpr DWORD STACK_SIZE_PARAM_IS_A_RESERVATION = 0x10000;
 inline constexpr int THREAD_PRIORITY_NORMAL = 0;
 inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
@@ -134,7 +134,7 @@ BOOL CloseHandle(HANDLE object);
 // Threads
 
 HANDLE CreateThread(void* security, SIZE_T stackSize, LPTHREAD_START_ROUTINE body, void* argument, DWORD flags,
-                    DWORD* threadId);
+                    std::nullptr_t threadId);
 /// Always fails: a POSIX thread cannot be killed on its own.
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 DWORD GetCurrentThreadId();
@@ -145,14 +145,10 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 BOOL SetThreadPriorityBoost(HANDLE thread, BOOL disable);
 /// Fails when the process may run on a processor beyond the first 64.
 BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
+/// Non-zero on success, though not the previous mask.
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 void Sleep(DWORD milliseconds);
 BOOL SwitchToThread();
-
-DWORD TlsAlloc();
-BOOL TlsFree(DWORD index);
-void* TlsGetValue(DWORD index);
-BOOL TlsSetValue(DWORD index, void* value);
 
 // The machine
 
@@ -160,6 +156,7 @@ DWORD GetTickCount();
 /// The counter runs at 10 MHz, as it does on current Windows.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+int _localtime64_s(std::tm* local, const std::time_t* time);
 void GetSystemInfo(SYSTEM_INFO* info);
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 

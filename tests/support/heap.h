@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Test {
+namespace TestSupport {
 
 /// Fails the test when the scope leaves more or fewer blocks alive than it found.
 class LeakCheck {
@@ -53,4 +53,4 @@ int forEachFailingAllocation(Work&& work)
     }
 }
 
-} // namespace Test
+} // namespace TestSupport

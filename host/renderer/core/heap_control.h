@@ -26,4 +26,9 @@ void setSizeLimit(std::size_t bytes) noexcept;
 /// Sets the calling thread's tag, which it passes on to the pooled threads that it hands work to.
 void setTag(KUtils::MemoryTag tag) noexcept;
 
+/// The bytes requested under `tag`, according to the latest report that the memory tracker had of it.
+std::int64_t reportedBytes(KUtils::MemoryTag tag);
+/// Thread pools that are registered with the memory tracker.
+int trackedPools();
+
 } // namespace Host::Heap

@@ -1,0 +1,49 @@
+#include "cdrutils/hash.h"
+
+#include <cstring>
+
+namespace CDRUtils {
+namespace {
+
+constexpr std::uint32_t kFixedStart = 0x4FA7218A;
+
+/// The high halves of two steps of a linear congruential generator.
+std::uint32_t startFromSeed(std::uint32_t seed)
+{
+    const auto next = [](std::uint32_t s) { return s * 1103515245 + 12345; };
+    return (next(next(seed)) & 0xFFFF0000) + (next(seed) >> 16);
+}
+
+std::uint32_t scrambleWord(std::uint32_t w)
+{
+    return (((w >> 16) ^ w) >> 7) ^ (((w << 3) ^ w) << 10) ^ w;
+}
+
+std::uint32_t scrambleByte(std::uint32_t b)
+{
+    return (((((b << 7) ^ b) << 3) ^ b) << 10) ^ b;
+}
+
+std::uint32_t absorb(std::uint32_t h, std::uint32_t scrambled)
+{
+    h ^= scrambled + 0x3453AC46;
+    return h ^ (((h >> 8) ^ h) >> 15) ^ (((h << 16) ^ h) << 6);
+}
+
+} // namespace
+
+void hashBytes(std::uint32_t& seed, const void* bytes, int count, bool fixedStart)
+{
+    std::uint32_t h = fixedStart ? kFixedStart : startFromSeed(seed);
+    const auto* next = static_cast<const std::uint8_t*>(bytes);
+    for (; count >= 4; count -= 4, next += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, next, sizeof word);
+        h = absorb(h, scrambleWord(word));
+    }
+    for (; count > 0; --count)
+        h = absorb(h, scrambleByte(*next++));
+    seed = scrambleWord(h) + 7;
+}
+
+} // namespace CDRUtils

@@ -1,0 +1,65 @@
+// Where the renderer's allocator keeps each thread's accounts, and how the memory tracker gets at them.
+#pragma once
+
+#include "kutils/critical_section.h"
+#include "kutils/tag_table.h"
+
+namespace KUtils {
+
+/// One thread's accounts. The allocator writes to `table` from that thread, holding `lock`.
+class ThreadTagDataProvider {
+public:
+    ThreadTagDataProvider() { vallocGetTag(tag); }
+
+    /// From now on the calling thread's allocations are booked here, under `tag`.
+    void install()
+    {
+        const ScopedCriticalSection held(lock);
+        vallocSetMemoryDataForCurrentThread(this, &tag);
+    }
+
+    void uninstall()
+    {
+        const ScopedCriticalSection held(lock);
+        vallocSetMemoryDataForCurrentThread(nullptr, nullptr);
+    }
+
+    CriticalSection lock;
+    TagTable table;
+    MemoryTag tag;
+};
+
+/// The main thread's accounts, and the archive of everybody's.
+class MainThreadTagDataProvider : public ThreadTagDataProvider {
+public:
+    /// Moves what `thread` has booked, which may be this provider itself, into `collected`.
+    void collectFrom(ThreadTagDataProvider& thread)
+    {
+        const ScopedCriticalSection threadHeld(thread.lock); // Always a thread's lock before the main one.
+        const ScopedCriticalSection held(lock);
+        collected.merge(thread.table);
+        thread.table.clear();
+    }
+
+    TagTable collected; ///< Guarded by `lock`.
+};
+
+/// The side of a thread pool that the memory tracker sees.
+class MemoryTrackerTagDataProvider {
+public:
+    /// Starts fresh accounts, with the calling thread as the main one. False, changing nothing, when a main thread is
+    /// attached already or the caller's allocations are booked elsewhere.
+    virtual bool attachMainThread() = 0;
+    /// False when the caller is not the main thread.
+    virtual bool detachMainThread() = 0;
+    virtual bool isMainThreadAttached() const = 0;
+    virtual bool isCurrentThreadMain() const = 0;
+
+    /// Merges the accounts of all threads, past and present, into `target`.
+    virtual void collectTagData(TagTable& target) = 0;
+
+protected:
+    ~MemoryTrackerTagDataProvider() = default;
+};
+
+} // namespace KUtils

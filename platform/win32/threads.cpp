@@ -1,0 +1,227 @@
+// Events and threads: the objects that can be waited for.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class Waitable {
+public:
+    Waitable(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
+    virtual ~Waitable() = default;
+
+    virtual void close() { delete this; }
+
+    void setSignalled(bool signalled)
+    {
+        // Notifies under the lock, because the thread that wakes may close the handle at once.
+        const std::lock_guard lock(mutex_);
+        signalled_ = signalled;
+        if (signalled)
+            changed_.notify_all();
+    }
+
+    bool wait(DWORD milliseconds)
+    {
+        const auto isSignalled = [this] { return signalled_; };
+        std::unique_lock lock(mutex_);
+        if (milliseconds == INFINITE)
+            changed_.wait(lock, isSignalled);
+        else if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), isSignalled))
+            return false;
+        signalled_ = manualReset_;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const bool manualReset_;
+    bool signalled_;
+};
+
+/// Signalled when its body has returned. Lives until then, and until its handle is closed.
+class Thread final : public Waitable {
+public:
+    Thread(LPTHREAD_START_ROUTINE body, void* argument) : Waitable(true, false), body_(body), argument_(argument) {}
+
+    bool start(SIZE_T stackSize)
+    {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        if (stackSize > 0)
+            pthread_attr_setstacksize(&attributes, std::max(stackSize, kMinStackSize));
+        const bool started = pthread_create(&id_, &attributes, &Thread::run, this) == 0;
+        pthread_attr_destroy(&attributes);
+        return started;
+    }
+
+    void close() override
+    {
+        if (wait(0))
+            pthread_join(id_, nullptr);
+        else
+            pthread_detach(id_);
+        release();
+    }
+
+    bool setAffinity(const cpu_set_t& processors)
+    {
+        return pthread_setaffinity_np(id_, sizeof processors, &processors) == 0;
+    }
+
+private:
+    static constexpr SIZE_T kMinStackSize = 64 << 10; // Windows rounds up to this too.
+
+    static void* run(void* self)
+    {
+        Thread& thread = *static_cast<Thread*>(self);
+        thread.body_(thread.argument_);
+        thread.setSignalled(true);
+        thread.release();
+        return nullptr;
+    }
+
+    void release()
+    {
+        if (--references_ == 0)
+            delete this;
+    }
+
+    LPTHREAD_START_ROUTINE body_;
+    void* argument_;
+    pthread_t id_ = {};
+    std::atomic<int> references_ = 2;
+};
+
+constexpr int kMaskBits = 64;
+
+Waitable* waitable(HANDLE handle)
+{
+    return static_cast<Waitable*>(handle);
+}
+
+BOOL signal(HANDLE event, bool signalled)
+{
+    if (event)
+        waitable(event)->setSignalled(signalled);
+    return event != nullptr;
+}
+
+} // namespace
+
+HANDLE CreateEventW(void*, BOOL manualReset, BOOL signalled, const WCHAR*)
+{
+    return new (std::nothrow) Waitable(manualReset, signalled);
+}
+
+BOOL SetEvent(HANDLE event)
+{
+    return signal(event, true);
+}
+
+BOOL ResetEvent(HANDLE event)
+{
+    return signal(event, false);
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
+{
+    if (!object)
+        return WAIT_FAILED;
+    return waitable(object)->wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL CloseHandle(HANDLE object)
+{
+    if (object)
+        waitable(object)->close();
+    return object != nullptr;
+}
+
+HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE body, void* argument, DWORD, std::nullptr_t)
+{
+    auto* thread = new (std::nothrow) Thread(body, argument);
+    if (thread && thread->start(stackSize))
+        return static_cast<Waitable*>(thread);
+    delete thread;
+    return nullptr;
+}
+
+BOOL TerminateThread(HANDLE, DWORD)
+{
+    return FALSE;
+}
+
+DWORD GetCurrentThreadId()
+{
+    thread_local const auto id = static_cast<DWORD>(gettid());
+    return id;
+}
+
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(getpid());
+}
+
+HANDLE GetCurrentProcess()
+{
+    return INVALID_HANDLE_VALUE; // The same pseudo handle as on Windows.
+}
+
+BOOL SetThreadPriority(HANDLE, int)
+{
+    return TRUE;
+}
+
+BOOL SetThreadPriorityBoost(HANDLE, BOOL)
+{
+    return TRUE;
+}
+
+BOOL GetProcessAffinityMask(HANDLE, DWORD_PTR* processMask, DWORD_PTR* systemMask)
+{
+    cpu_set_t processors;
+    if (sched_getaffinity(getpid(), sizeof processors, &processors) != 0)
+        return FALSE;
+    DWORD_PTR mask = 0;
+    for (int i = 0; i < kMaskBits; ++i) {
+        mask |= DWORD_PTR{CPU_ISSET(i, &processors) != 0} << i;
+        CPU_CLR(i, &processors);
+    }
+    *processMask = *systemMask = mask;
+    return CPU_COUNT(&processors) == 0;
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask)
+{
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    for (int i = 0; i < kMaskBits; ++i)
+        if (mask >> i & 1)
+            CPU_SET(i, &processors);
+    return static_cast<Thread*>(waitable(thread))->setAffinity(processors);
+}
+
+void Sleep(DWORD milliseconds)
+{
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+BOOL SwitchToThread()
+{
+    std::this_thread::yield();
+    return TRUE;
+}
