@@ -10,7 +10,7 @@
 namespace KUtils {
 
 class KraelContext;
-class Medium;
+class KraelMedium;
 
 /// The parts of a BRDF that one evaluation asks for.
 enum class BRDFComponent : uint32_t {
@@ -102,7 +102,7 @@ public:
     virtual Color getBSDFTransparency(const KraelContext& context);
 
     /// The medium that fills the object, if any.
-    virtual Medium* getMedium() { return nullptr; }
+    virtual KraelMedium* getMedium() { return nullptr; }
 };
 
 } // namespace KUtils

@@ -23,6 +23,9 @@ public:
     virtual int getRenderID(const KraelContext& context) const = 0;
     virtual int getMaterialID(const KraelContext& context) const = 0;
 
+    /// The set that light selects know the object's emission by; negative for none.
+    virtual int getLightSet(const KraelContext&) const { return 0; }
+
     /// The surface that a hit belongs to; one surface for the whole object unless overridden.
     virtual int getSurfaceID(const KraelContext& context) const { return getRenderID(context); }
 };

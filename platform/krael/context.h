@@ -59,12 +59,26 @@ struct RayState : RaySpan {
     RayMode mode = RayMode::Color;
     int32_t level = 0;           ///< 0 for camera rays, one more for each spawned ray.
     int32_t depth = 0;           ///< The number of GI bounces that led here.
+    int32_t specularDepth = 0;   ///< The number of reflections and refractions by materials that led here.
     float time = 0.0f;           ///< Within the shutter interval, from 0 to 1.
     Color weight = kWhite;       ///< How much of the ray's colour reaches the pixel.
     Color power = kWhite;        ///< The light that a photon carries.
     float probability = 1.0f;    ///< The density with which a BRDF chose the direction.
     const void* light = nullptr; ///< The light that a shadow ray or a photon belongs to.
     Vector marker{};             ///< For shaders to recognise rays of their own. Not inherited.
+
+    /// Makes the ray endless, from a point of `object`. The direction may have any length.
+    void aim(const Vector& from, const Vector& towards, const void* object)
+    {
+        static_cast<RaySpan&>(*this) = {from, normalize(towards)};
+        startObject = object;
+    }
+
+    /// True also for the rays that merely carry a camera ray on.
+    bool isCameraRay() const
+    {
+        return !flags.hasAny({RayFlag::Reflection, RayFlag::Refraction, RayFlag::Shadow, RayFlag::GI, RayFlag::Photon});
+    }
 };
 
 /// The outcome of shading one hit, or of tracing a whole ray. The colour is premultiplied.
@@ -97,7 +111,7 @@ public:
     /// Shades everything along the ray. `result` holds the outcome, of which the colour is returned.
     virtual Color trace() = 0;
 
-    /// The nearest hit along the ray, unshaded.
+    /// The nearest hit along the ray, unshaded. Each call counts as a new ray.
     virtual bool findHit(SurfaceInfo& surface) = 0;
 
     /// Adds the light that `bsdf` scatters at the hit, shadows included, to `result.color` and to the light selects.

@@ -12,8 +12,7 @@ namespace KUtils {
 inline constexpr int kMaxLightSelects = 64;
 inline constexpr uint64_t kAllLightSelects = ~uint64_t{0};
 
-/// Hands out blocks of `kMaxLightSelects` colours. Each render thread has its own, which lives until the last render
-/// instance has ended its render; nothing is locked.
+/// Hands out blocks of `kMaxLightSelects` colours. It outlives every shader, and takes blocks back from any thread.
 class LightingResultsAllocator {
 public:
     /// Null when out of memory. The colours are not initialised.

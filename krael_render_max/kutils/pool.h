@@ -1,0 +1,42 @@
+#pragma once
+
+#include "kutils/sequence.h"
+
+#include <utility>
+
+namespace KUtils {
+
+template <class T>
+struct PoolElement final : T {
+    PoolElement* nextFree = nullptr;
+};
+
+/// Recycles objects for one thread. An object is constructed once and comes back as its last user left it.
+template <class T>
+class Pool {
+public:
+    /// Throws ExceptionMsg when the pool must grow and memory has run out.
+    T& take()
+    {
+        PoolElement<T>& element = free_ ? *std::exchange(free_, free_->nextFree) : elements_.append();
+        ++inUse_;
+        return element;
+    }
+
+    /// `object` must have come from `take`.
+    void giveBack(T& object)
+    {
+        auto& element = static_cast<PoolElement<T>&>(object);
+        element.nextFree = std::exchange(free_, &element);
+        --inUse_;
+    }
+
+    int inUse() const { return inUse_; }
+
+private:
+    PoolElement<T>* free_ = nullptr;
+    int inUse_ = 0;
+    SequenceST<PoolElement<T>> elements_;
+};
+
+} // namespace KUtils

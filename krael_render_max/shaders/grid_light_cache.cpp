@@ -1,0 +1,180 @@
+#include "shaders/grid_light_cache.h"
+
+#include "cdrutils/log.h"
+#include "shaders/element_types.h"
+#include "volume/scoped_restore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string_view>
+
+using KUtils::Color;
+using KUtils::kBlack;
+
+namespace {
+
+constexpr float kUnlit = -1.0f;
+
+/// Brighter cells, such as one at the centre of a light, would swamp their neighbours when blended.
+constexpr float kBrightestCell = 1e20f;
+
+bool hasLightSelect(const KUtils::RenderElementList* list)
+{
+    return list && std::ranges::any_of(list->elements(), [](const KUtils::RenderElement& element) {
+               const std::string_view name = element.name;
+               return element.type == KUtils::RenderElementType::LightSelect || name == "KraelLightSelect" ||
+                      name == "lightselect";
+           });
+}
+
+constexpr bool isWeighted(RenderElement element)
+{
+    return element == RenderElement::DirectLight || element == RenderElement::GI;
+}
+
+} // namespace
+
+bool VolumeShaderKrael::CdrGridLightCacheKrael::allocateGridLightCache(VolumeShader& volume,
+                                                                       const CDRUtils::Vec3i& size)
+{
+    freeAll();
+    const auto* shader = dynamic_cast<const VolumeShaderKrael*>(&volume);
+    if (!shader || !shader->core)
+        return false;
+
+    size_ = size;
+    KUtils::KraelCore& core = *shader->core;
+    if (allocate(core.find<KUtils::RenderElementList>(), core.settings && core.settings->elementsFromPaths))
+        return true;
+
+    freeAll();
+    CDRUtils::logMessage("CdrGridLightCacheKrael::allocateGridLightCache: Not enough memory for the Volume Light "
+                         "Cache! Requested %.0f\n",
+                         double(cellCount(size)));
+    return false;
+}
+
+bool VolumeShaderKrael::CdrGridLightCacheKrael::allocate(const KUtils::RenderElementList* list, bool elementsFromPaths)
+{
+    const int64_t cells = cellCount(size_);
+    if (!light_.setExactSize(cells, Color(kUnlit)) || !sliceLocks_.setExactSize(size_.z))
+        return false;
+
+    const RenderElements shown = elementsShownBy(list);
+    for (size_t i = 0; i < kCachedElements.size(); ++i) {
+        if (!shown.has(kCachedElements[i]))
+            continue;
+        if (!elements_[i].setExactSize(cells, kBlack))
+            return false;
+        keptElements_.set(kCachedElements[i]);
+    }
+
+    const bool keepsLightSelects =
+        hasLightSelect(list) || (elementsFromPaths && shown.hasAny({RenderElement::GI, RenderElement::Lighting}));
+    return !keepsLightSelects || lightSelects_.setExactSize(cells);
+}
+
+void VolumeShaderKrael::CdrGridLightCacheKrael::freeAll()
+{
+    size_ = {};
+    keptElements_ = {};
+    light_.clear();
+    for (Grid<Color>& element : elements_)
+        element.clear();
+    lightSelects_.clear();
+    sliceLocks_.clear();
+}
+
+void VolumeShaderKrael::CdrGridLightCacheKrael::reset()
+{
+    std::ranges::fill(light_, Color(kUnlit));
+    for (Grid<Color>& element : elements_)
+        std::ranges::fill(element, kBlack);
+    for (LightSelectResults& lightSelect : lightSelects_)
+        lightSelect.clear();
+}
+
+inline bool VolumeShaderKrael::CdrGridLightCacheKrael::isLit(int64_t cell)
+{
+    return std::atomic_ref(light_[cell].r).load(std::memory_order_acquire) != kUnlit;
+}
+
+Color VolumeShaderKrael::CdrGridLightCacheKrael::lookup(VolumeShader& volume, const KUtils::Vector& gridPoint,
+                                                        Illuminator& illuminator)
+{
+    if (light_.empty() || size_ != volume.gridSize)
+        return illuminator.computeLighting(gridPoint, KUtils::kWhite);
+
+    const CellWeights weights = volume.getCellWeights(gridPoint);
+    Color light = kBlack;
+    bool usable = true;
+    weights.forEachCorner([&](int64_t cell, float weight) {
+        if (isLit(cell) || (usable && lightCell(volume, cell, illuminator))) [[likely]]
+            light += light_[cell] * weight;
+        else
+            usable = false;
+    });
+    if (!usable)
+        return illuminator.computeLighting(gridPoint, KUtils::kWhite);
+
+    if (!keptElements_.isEmpty() || !lightSelects_.empty())
+        blendElements(weights, static_cast<IlluminatorKrael&>(illuminator));
+    return light;
+}
+
+/// False when the cell is too bright to be kept.
+[[gnu::noinline]] bool VolumeShaderKrael::CdrGridLightCacheKrael::lightCell(VolumeShader& volume, int64_t cell,
+                                                                            Illuminator& illuminator)
+{
+    const ScopedRestore flags(illuminator.flags, illuminator.flags | ShadingFlags{ShadingFlag::BypassLightCache,
+                                                                                  ShadingFlag::FixedSampleIndex,
+                                                                                  ShadingFlag::LightingCacheCell});
+    const ScopedRestore sampleIndex(illuminator.sampleOffset, lightCacheCellSeed(cell));
+    const ScopedRestore mask(illuminator.renderElementMask, keptElements_); // Whether or not this ray wants them.
+
+    const CDRUtils::Vec3i coordinates = cellAt(size_, cell);
+    const float weight = lightCacheCellWeight(volume.params);
+    const float scale = 1.0f / weight;
+    LightSelectResults lightSelect;
+    Color light = illuminator.computeLighting(coordinates.toVector(), Color(weight), nullptr, &lightSelect) * scale;
+    if (!(light.sum() <= kBrightestCell))
+        return false;
+    if (volume.params.selfShadowLights)
+        light += volume.getSelfIllumination(coordinates.toVector());
+
+    const KUtils::ScopedCriticalSection lock(sliceLocks_[coordinates.z]);
+    if (isLit(cell))
+        return true;
+
+    for (size_t i = 0; i < kCachedElements.size(); ++i) {
+        const RenderElement element = kCachedElements[i];
+        if (keptElements_.has(element))
+            elements_[i][cell] = illuminator.renderChannels[element] * (isWeighted(element) ? scale : 1.0f);
+    }
+    if (!lightSelects_.empty()) {
+        lightSelect.scale(scale);
+        lightSelects_[cell] = lightSelect;
+    }
+    light_[cell].g = light.g;
+    light_[cell].b = light.b;
+    const float red = light.r == kUnlit ? std::nextafter(kUnlit, 0.0f) : light.r; // Lights may be negative.
+    std::atomic_ref(light_[cell].r).store(red, std::memory_order_release);
+    return true;
+}
+
+void VolumeShaderKrael::CdrGridLightCacheKrael::blendElements(const CellWeights& weights,
+                                                              IlluminatorKrael& illuminator) const
+{
+    for (size_t i = 0; i < kCachedElements.size(); ++i) {
+        Color sum = kBlack;
+        if (keptElements_.has(kCachedElements[i]) && illuminator.wants(kCachedElements[i]))
+            weights.forEachCorner([&](int64_t cell, float weight) { sum += elements_[i][cell] * weight; });
+        illuminator.renderChannels[kCachedElements[i]] = sum;
+    }
+
+    if (!lightSelects_.empty()) {
+        LightSelectResults& blended = illuminator.beginCachedLightSelect();
+        weights.forEachCorner([&](int64_t cell, float weight) { blended.add(lightSelects_[cell], Color(weight)); });
+    }
+}
