@@ -4,19 +4,19 @@
 #include "cdrutils/array.h"
 #include "cdrutils/vec.h"
 #include "kutils/color.h"
+#include "kutils/memory.h"
 
 #include <cfloat>
-#include <cstddef>
 #include <cstdint>
-#include <new>
 #include <type_traits>
 
 /// nx * ny * nz, or -1 when an axis is negative or the grid is too large to address.
 int64_t checkedVoxelCount(const CDRUtils::Vec3i& resolution);
 
 /// The values of one grid channel, shared by the handles that point to it. T is float or KUtils::Color.
+/// The reader libraries create storages that other modules free, hence the renderer's heap.
 template <class T>
-struct GridChannelStorage {
+struct GridChannelStorage : KUtils::HeapObject {
     /// Stands in `min`, and its negative in `max`, while the range is not known.
     static constexpr T unknownMin() { return T(FLT_MAX); }
     static constexpr T unknownMax() { return T(-FLT_MAX); }
@@ -48,10 +48,6 @@ struct GridChannelStorage {
         else
             data[index] = value;
     }
-
-    /// The reader libraries create storages that other modules free, so all take them from the renderer's heap.
-    static void* operator new(size_t bytes, const std::nothrow_t& = std::nothrow) noexcept;
-    static void operator delete(void* block) noexcept;
 };
 
 /// A counted handle to a grid channel. Test `valid` before touching the values.
@@ -85,7 +81,7 @@ public:
     void release();
 
     /// The dense values; null when there are none.
-    T* denseValues() const { return valid && !storage->isVDB ? storage->data.begin() : nullptr; }
+    T* denseValues() const { return valid && !storage->isVDB ? storage->data.data() : nullptr; }
 };
 
 extern template struct GridChannelStorage<float>;

@@ -59,7 +59,7 @@ struct TrilinearStencil {
         if (storage.isVDB)
             return T(vdbSumCube2x2(storage.vdbGrid, storage.vdbGridIndex, cell.data(), weights.data()));
 
-        const T* values = storage.data.begin();
+        const T* values = storage.data.data();
         T total = values[indices[0]] * weights[0];
 #pragma GCC unroll 8
         for (int corner = 1; corner < 8; ++corner)
