@@ -7,6 +7,7 @@
 #include "cache/grid_channels.h"
 #include "cache/import_result.h"
 #include "cache/particle_system.h"
+#include "cdrutils/allocation.h"
 #include "cdrutils/array.h"
 #include "cdrutils/string.h"
 #include "cdrutils/vec.h"
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <climits>
-#include <memory>
 
 class MTComputeParticlesBbox;
 
@@ -42,7 +42,7 @@ public:
     std::array<int64_t, GridChannels::kSlotCount> chunkValues;
 
     /// The grid channels as the file stores them. A single word when the channels were filled directly.
-    std::unique_ptr<int32_t[]> packedGridData;
+    KUtils::Block<int32_t> packedGridData;
     int64_t packedGridDataSzInts = 0;
 
     uint32_t channelFlags = 0; ///< Bit c: the cache stores channel c.
@@ -61,8 +61,8 @@ public:
     /// By requested channel number. Empty until CindraFrameData::getGridChannel() is asked.
     std::array<ChannelHandle, GridChannels::kSlotCount> channels;
 
-    std::unique_ptr<CDRUtils::SGCompressor<1>> sgCompressor1;
-    std::unique_ptr<CDRUtils::SGCompressor<3>> sgCompressor3;
+    CDRUtils::HeapPtr<CDRUtils::SGCompressor<1>> sgCompressor1;
+    CDRUtils::HeapPtr<CDRUtils::SGCompressor<3>> sgCompressor3;
     KUtils::Box particleBounds = kEmptyParticleBounds;
     FrameLock lock; ///< Guards the channel handles and the compressors.
     CDRUtils::CdrString infoString;
@@ -72,7 +72,7 @@ public:
     float spareFloat = 1.0f;
     bool upAxisSwapped = false;
     int32_t refCount = 0; ///< Kept by the frame registry, under its lock.
-    std::unique_ptr<MTComputeParticlesBbox> bboxJob;
+    CDRUtils::HeapPtr<MTComputeParticlesBbox> bboxJob;
     std::array<std::byte, 24> chunk1005Data{};
 
     CindraFrameDataMinimal();
@@ -86,6 +86,9 @@ public:
     /// Makes packedGridData the single word of a frame that has nothing to decompress. False when memory runs out.
     bool setPlaceholderGridData();
 
+    void freePackedGridData();
+
+    /// When memory runs out the frame is left without particle systems.
     virtual void setParticleSystemsCount(int count);
 
     /// With and without positions.
@@ -96,7 +99,6 @@ public:
 
 protected:
     void resetExtraTransforms();
-    void freePackedGridData();
 };
 
 /// One time step of a simulation, held in memory. Grid channels stay compressed until first use.
@@ -126,6 +128,9 @@ public:
 
     void releaseChannels();
     void resetChannelRemap();
+
+    /// The channel of the cache that supplies a requested one. Speed and packed colour cannot be remapped.
+    GridChannels::Enum sourceChannel(int channel) const;
 
     /// Velocity is of no use unless all three components arrived.
     void dropIncompleteVelocity();
@@ -161,4 +166,10 @@ public:
 
     /// The index of the first system of that name, or -1.
     int findParticleSystemIndex(const char* name) const;
+
+private:
+    void supplyChannel(int channel);
+    void decompressRawChannel(GridChannels::Enum channel);
+    void expandPackedColor();
+    void buildSpeed();
 };

@@ -2,7 +2,8 @@
 
 #include "cache/import_result.h"
 #include "cdrutils/array.h"
-#include "kutils/locks.h"
+#include "cdrutils/string.h"
+#include "kutils/critical_section.h"
 #include "kutils/vector.h"
 
 class CindraFrameData;
@@ -35,6 +36,9 @@ void releaseFrameData(CindraFrameData* frame);
 
 /// Releases the frame in `slot` and leaves null there.
 void releaseAndClear(CindraFrameData*& slot);
+
+/// The file of a frame, or unless `exact` of the nearest frame that has one. Empty when there is none.
+CDRUtils::CdrString findCacheFile(const char* pattern, int frame, bool exact);
 
 /// Which file loadCacheFrame() is to take, and how.
 struct CacheFileRequest {

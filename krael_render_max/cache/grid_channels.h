@@ -49,6 +49,9 @@ constexpr bool isColor(int channel)
     return channel >= ChRed && channel <= ChBlue;
 }
 
+/// The top bit of a cache's channel flags stands for no channel.
+inline constexpr uint32_t kHighChannelFlag = bit(kSlotCount - 1);
+
 inline constexpr uint32_t kVelocityMask = bit(ChVelX) | bit(ChVelY) | bit(ChVelZ);
 inline constexpr uint32_t kColorMask = bit(ChRed) | bit(ChGreen) | bit(ChBlue);
 

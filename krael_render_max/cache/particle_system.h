@@ -2,13 +2,13 @@
 
 #include "cache/cache_interfaces.h"
 #include "cache/particle_channels.h"
+#include "cdrutils/allocation.h"
 #include "cdrutils/array.h"
 #include "cdrutils/string.h"
-#include "kutils/locks.h"
+#include "kutils/critical_section.h"
 
 #include <array>
 #include <atomic>
-#include <memory>
 
 namespace CDRUtils {
 template <int Axes>
@@ -51,7 +51,7 @@ public:
     int channelComponents(int channel) const override;
 
 protected:
-    std::array<std::unique_ptr<CDRUtils::SGCompressor<1>>, ParticleChannels::kCount> compressors_;
+    std::array<CDRUtils::HeapPtr<CDRUtils::SGCompressor<1>>, ParticleChannels::kCount> compressors_;
 };
 
 /// A particle system of a cache frame. Channels are decompressed on first use.
@@ -62,7 +62,7 @@ public:
     struct IDORD : CDRUtils::CdrArray<int> {
         const int64_t* ids = nullptr;
 
-        bool compare(const int* a, const int* b) const override { return ids[*b] < ids[*a]; }
+        bool compare(const int& a, const int& b) const override { return ids[b] < ids[a]; }
     };
 
     /// Valid after buildIdOrder(). Stays empty when the IDs ascend as they are.
@@ -76,6 +76,9 @@ public:
 
     /// The values of all `count` particles, or null. Bulk loops call this once, not getParticleChannel() per particle.
     const void* getChannelData(int channel, bool discardCompressed);
+
+    /// The size of the channel's values for all particles.
+    int64_t channelBytes(int channel) const;
 
     /// Sizes the channel for `count` particles and returns its undefined values; null when that makes no bytes or
     /// fails.
@@ -94,6 +97,7 @@ public:
     bool buildIdOrder();
 
 private:
+    bool expandChannel(int channel, bool discardCompressed);
     void forgetIdOrder();
 
     KUtils::CriticalSection orderLock_;

@@ -1,0 +1,116 @@
+#include "cache/ovr/open_file_set.h"
+
+#include "cache/ovr/string_hash.h"
+
+#include <cstring>
+#include <span>
+#include <utility>
+
+namespace {
+
+constexpr float kMinLoad = 0.25f;
+constexpr float kMaxLoad = 0.8f;
+
+/// A table that is at least half full grows rather than widen its neighbourhoods beyond this.
+constexpr uint32_t kWidestNeighbourhood = 32;
+
+} // namespace
+
+bool OpenFileSet::insert(const char* path)
+{
+    if (uint32_t index; find(path, index))
+        return false;
+    if (load() > kMaxLoad && !rehash(2 * capacity_) && count_ + 1 >= capacity_)
+        return false;
+
+    place(path, true);
+    ++count_;
+    return true;
+}
+
+bool OpenFileSet::remove(const char* path)
+{
+    uint32_t index;
+    if (!find(path, index))
+        return false;
+
+    slot(index) = nullptr;
+    closeGap(index);
+    --count_;
+    if (load() < kMinLoad && capacity_ > kSmallestCapacity)
+        rehash(capacity_ / 2);
+    return true;
+}
+
+bool OpenFileSet::find(const char* path, uint32_t& index)
+{
+    index = hashString(path);
+    for (uint32_t probed = 0; probed < neighbourhood_ && slot(index); ++probed, ++index)
+        if (std::strcmp(slot(index), path) == 0)
+            return true;
+    return false;
+}
+
+void OpenFileSet::place(const char* path, bool mayGrow)
+{
+    const uint32_t home = hashString(path);
+    uint32_t distance = 0;
+    while (slot(home + distance))
+        ++distance;
+
+    while (distance >= neighbourhood_) {
+        if (findFreeSlot(distance, home))
+            continue;
+        if (mayGrow && neighbourhood_ >= kWidestNeighbourhood && load() >= 0.5f && rehash(2 * capacity_))
+            return place(path, mayGrow);
+        neighbourhood_ += kNeighbourhoodStep;
+    }
+    slot(home + distance) = path;
+}
+
+/// Brings the free slot at `distance` nearer to `home`, by moving into it a path that stays within its neighbourhood.
+bool OpenFileSet::findFreeSlot(uint32_t& distance, uint32_t home)
+{
+    const uint32_t freeSlot = home + distance;
+    for (uint32_t back = neighbourhood_ - 1; back > 0; --back) {
+        const char*& candidate = slot(freeSlot - back);
+        if (wrap(freeSlot - hashString(candidate)) < neighbourhood_) {
+            slot(freeSlot) = std::exchange(candidate, nullptr);
+            distance -= back;
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Moves back the paths that a search would no longer reach across the emptied slot.
+void OpenFileSet::closeGap(uint32_t hole)
+{
+    for (uint32_t next = hole + 1; next - hole < neighbourhood_ && slot(next); ++next) {
+        if (wrap(next - hashString(slot(next))) >= next - hole) {
+            slot(hole) = std::exchange(slot(next), nullptr);
+            hole = next;
+        }
+    }
+}
+
+/// Keeps the present table when there is no memory for the new one.
+bool OpenFileSet::rehash(uint32_t newCapacity)
+{
+    KUtils::Block<const char*> table;
+    if (newCapacity > kSmallestCapacity) {
+        table.reset(static_cast<const char**>(vcalloc(newCapacity, sizeof(const char*))));
+        if (!table)
+            return false;
+    }
+
+    const auto oldSmall = std::exchange(smallTable_, {});
+    const auto oldLarge = std::exchange(largeTable_, std::move(table));
+    const std::span<const char* const> oldSlots(oldLarge ? oldLarge.get() : oldSmall.data(), capacity_);
+    capacity_ = newCapacity;
+    neighbourhood_ = kNeighbourhoodStep;
+    for (const char* path : oldSlots)
+        if (path)
+            place(path, false);
+    return true;
+}
