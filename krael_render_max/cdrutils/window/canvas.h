@@ -55,8 +55,12 @@ public:
 
 private:
     Vec2f toPixels(Vec2f size) const;
-    float opacityOf(CanvasColor color) const;
-    void blend(int column, int row, CanvasColor color, float weight);
+    bool contains(double column, double row) const
+    {
+        return column >= 0 && column < width_ && row >= 0 && row < height_;
+    }
+    CanvasColor& pixelAt(int column, int row) const { return pixels_[static_cast<size_t>(row) * width_ + column]; }
+    void blend(CanvasColor& pixel, CanvasColor color, double coverage) const;
     void splat(double column, double row, CanvasColor color);
     void fillEllipse(Vec2f center, Vec2f radii, CanvasColor color);
     void outlineEllipse(Vec2f center, Vec2f radii, CanvasColor color);

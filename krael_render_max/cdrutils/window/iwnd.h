@@ -57,6 +57,7 @@ public:
 
     /// Null until the window exists, and after it is destroyed.
     HWND handle() const { return window_; }
+    SIZE clientSize() const;
     bool isButtonDown(MouseButton button) const { return buttons_.has(button); }
 
     /// Sends WM_NOTIFY to the parent, and returns the value as the parent left it.
@@ -107,6 +108,10 @@ protected:
     /// Sees every message first, and may change it. True consumes it.
     virtual bool preTranslate(UINT& /*message*/, WPARAM&, LPARAM&) { return false; }
 
+    /// Makes a visible control inside this window.
+    HWND addChild(const WCHAR* className, const WCHAR* text, int id, POINT position, SIZE size, DWORD style = 0,
+                  DWORD exStyle = 0);
+
     /// For a derived destructor whose members must outlive the window.
     void destroyWindow();
 
@@ -115,10 +120,11 @@ private:
     void unbind();
     /// The message's result, or nothing to leave it to the default procedure.
     std::optional<LRESULT> dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-    bool dispatchMouse(UINT message, WPARAM wParam, LPARAM lParam);
-    void pressButton(MouseButton button);
+    std::optional<LRESULT> dispatchInput(UINT message, WPARAM wParam, LPARAM lParam);
+    bool dispatchMouse(UINT message, WPARAM keys, LPARAM lParam);
+    POINT fromScreen(POINT point) const;
     void paint();
-    void drawFocusFrame();
+    bool drawFocusFrame(WPARAM region);
 
     HWND window_ = nullptr;
     bool ownedByWindow_ = false;
