@@ -16,7 +16,7 @@ public:
     [[nodiscard]] bool resize(int64_t count)
     {
         clear();
-        if (count < 0 || !words_.setSize(count / kWordBits + 1, nullptr, true))
+        if (count < 0 || !words_.setExactSize(count / kWordBits + 1))
             return false;
         count_ = count;
         return true;

@@ -53,6 +53,7 @@ inline constexpr int THREAD_PRIORITY_IDLE = -15;
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 1;
 inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 2;
 inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 8;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
 
 /// Holds no pointer and owns no resource, so it may be moved bitwise while nobody is inside.
 struct CRITICAL_SECTION {
