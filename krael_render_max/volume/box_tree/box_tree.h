@@ -2,7 +2,7 @@
 
 #include "cdrutils/array.h"
 #include "kutils/box.h"
-#include "kutils/locks.h"
+#include "kutils/critical_section.h"
 #include "volume/box_tree/box_tree_hit.h"
 #include "volume/box_tree/box_tree_nodes.h"
 
@@ -14,7 +14,6 @@ class BoxTreeRayServer;
 
 namespace BoxTree {
 struct Query;
-class HitList;
 } // namespace BoxTree
 
 /// A bounding-volume tree over the volume instances of a render, so that a ray need not test each of them.
@@ -118,8 +117,10 @@ private:
     bool allocateHitList(ThreadArrays& arrays) const;
     ThreadArrays* arraysOf(int thread, bool withHitList);
 
+    int searchFrontToBack(BoxTree::Query& query, ThreadArrays& arrays);
     bool traceRay(BoxTree::Query& query, ThreadArrays& arrays);
     bool traverse(BoxTree::Query& query, PendingNode* stack);
+    bool visitLeaf(BoxTree::Query& query, BoxTree::NodeRef leaf, bool& found);
     bool visitLeafPrimitive(BoxTree::Query& query, BoxTree::PrimitiveRecord& record);
 
     KUtils::CriticalSection lock_; ///< Serialises registration and the build.
