@@ -195,7 +195,10 @@ private:
     static constexpr IndexT kMinSlack = 8;
     static constexpr IndexT kMaxExchangeSort = 6;
 
-    static IndexT withSlack(IndexT n) { return n + std::min(std::max(kMinSlack, n / kGrowthDivisor), kMaxCount - n); }
+    static IndexT withSlack(IndexT n)
+    {
+        return n + std::min<IndexT>(std::max<IndexT>(kMinSlack, n / kGrowthDivisor), kMaxCount - n);
+    }
 
     static void moveBits(void* to, const void* from, IndexT n)
     {

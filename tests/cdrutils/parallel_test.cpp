@@ -1,0 +1,192 @@
+#include "cdrutils/parallel.h"
+
+#include "tests/support/heap.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/recording_progress.h"
+#include "tests/support/thread_pool.h"
+
+#include <gmock/gmock.h>
+
+#include <vector>
+
+namespace {
+
+using namespace CDRUtils;
+using namespace TestSupport;
+using testing::Each;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Pair;
+
+class Parallel : public testing::Test {
+protected:
+    LeakCheck leaks;
+    ScopedThreadPool pool;
+};
+
+/// The thread that each job of one run is on.
+std::vector<DWORD> threadsOf(CdrParallel& pass)
+{
+    std::vector<DWORD> threads(pass.jobCount());
+    pass.runWithHolder([&](Job& job) { threads[job.index] = GetCurrentThreadId(); });
+    return threads;
+}
+
+TEST_F(Parallel, DealsOutTheItemsInOrder)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> shares(4);
+    LambdaPass pass("Shares", [&](Job& job) { shares[job.index] = {job.rangeStart + job.param, job.rangeEnd}; });
+    pass.initThreads(4);
+    pass.splitWork(10);
+    pass.run();
+    EXPECT_THAT(shares, ElementsAre(Pair(0, 2), Pair(2, 5), Pair(5, 7), Pair(7, 10)));
+    pass.splitWork(3);
+    pass.run(100);
+    EXPECT_THAT(shares, ElementsAre(Pair(100, 0), Pair(100, 1), Pair(101, 2), Pair(102, 3)));
+}
+
+TEST_F(Parallel, KeepsItsThreadsUntilTheCountChanges)
+{
+    CdrParallel pass;
+    pass.initThreads(3);
+    const std::vector<DWORD> threads = threadsOf(pass);
+    pass.initThreads(3);
+    EXPECT_EQ(threadsOf(pass), threads);
+    pass.initThreads(0);
+    EXPECT_EQ(threadsOf(pass).size(), 1u);
+}
+
+TEST_F(Parallel, PassesCanNest)
+{
+    std::vector<int> visits(5 * 100);
+    EXPECT_TRUE(parallelFor("Outer", 5, nullptr, [&](Job& outer) {
+        for (const std::int64_t row : outer.items())
+            parallelFor("Inner", 100, nullptr, [&](Job& inner) {
+                for (const std::int64_t column : inner.items())
+                    ++visits[row * 100 + column];
+            });
+    }));
+    EXPECT_THAT(visits, Each(1));
+}
+
+TEST_F(Parallel, AfterABarrierEveryJobSeesAllWrites)
+{
+    std::vector<int> written(4);
+    LambdaPass pass("Rounds", [&](Job& job) {
+        for (int round = 1; round <= 500; ++round) {
+            written[job.index] = round;
+            ASSERT_FALSE(job.owner->barrier());
+            ASSERT_THAT(written, Each(round));
+            ASSERT_FALSE(job.owner->barrier());
+        }
+    });
+    pass.initThreads(4);
+    pass.run();
+}
+
+TEST_F(Parallel, TurnsGoRoundInIndexOrder)
+{
+    std::string order;
+    LambdaPass pass("Turns", [&](Job& job) {
+        for (int round = 0; round < 3 && !job.waitTurn(); ++round) {
+            order += static_cast<char>('0' + job.index);
+            job.passTurn();
+        }
+    });
+    pass.initThreads(4);
+    pass.run();
+    EXPECT_EQ(order, "012301230123");
+}
+
+TEST_F(Parallel, AnAbortAtAnyMomentStopsAllJobsAtTheSameBarrier)
+{
+    std::vector<int> rounds(4);
+    LambdaPass pass("Aborted", [&](Job& job) {
+        for (rounds[job.index] = 0; !job.owner->barrier();)
+            ++rounds[job.index];
+    });
+    pass.initThreads(4);
+    for (int poll = 1; poll <= 20; ++poll) {
+        RecordingProgress progress;
+        progress.abortAtPoll = poll;
+        pass.run(0, &progress);
+        EXPECT_THAT(rounds, Each(poll - 1));
+    }
+}
+
+TEST_F(Parallel, NobodyWaitsForAJobThatHasLeftOrThrown)
+{
+    const LogCapture log;
+    std::atomic<int> passed;
+    LambdaPass leaving("Leaving", [&](Job& job) {
+        for (int round = 0; round < job.index; ++round)
+            passed += !job.owner->barrier();
+    });
+    leaving.initThreads(4);
+    leaving.run();
+    EXPECT_EQ(passed, 1 + 2 + 3);
+
+    LambdaPass throwing("Throwing", [](Job& job) {
+        if (job.index == 0)
+            throw std::bad_alloc();
+        EXPECT_TRUE(job.waitTurn());
+        EXPECT_TRUE(job.owner->barrier());
+    });
+    throwing.initThreads(3);
+    throwing.run();
+    EXPECT_TRUE(throwing.abortFlag);
+    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Job of Throwing failed"));
+}
+
+TEST_F(Parallel, ReportsProgressWhileItWaits)
+{
+    RecordingProgress progress;
+    EXPECT_FALSE(parallelFor("Slow", 1, &progress, [&](Job& job) {
+        job.owner->progressCount = 17;
+        while (progress.current != 17 || progress.updates == 0)
+            Sleep(1);
+        progress.setAbort(true);
+    }));
+}
+
+TEST(ParallelSetUp, WithoutMemoryForThreadsTheWorkIsStillDone)
+{
+    forEachFailingAllocation([](const FailAllocation&) {
+        const ScopedThreadPool pool;
+        std::atomic<std::int64_t> items;
+        LambdaPass pass("Starved", [&](Job& job) { items += job.owner->barrier() ? 0 : job.rangeCount(); });
+        pass.initThreads(2);
+        pass.splitWork(10);
+        pass.run();
+        EXPECT_EQ(items, 10);
+    });
+}
+
+TEST(ParallelSetUp, APassFollowsTheGlobalManagerAsItComesAndGoes)
+{
+    const LogCapture log;
+    const std::vector<DWORD> caller = {GetCurrentThreadId()};
+    CdrParallel pass;
+    pass.initThreads(8);
+    EXPECT_EQ(threadsOf(pass), caller);
+    EXPECT_THAT(log.text(), HasSubstr("[WARNING] Using CdrParallel without a thread manager."));
+
+    releaseGlobalThreadManager();
+    EXPECT_THAT(log.text(), HasSubstr("[ERROR] More releases than sets of the global thread manager!\n"));
+    {
+        const ScopedThreadPool pool;
+        pass.initThreads(1);
+        EXPECT_NE(threadsOf(pass), caller);
+        {
+            const ScopedThreadPool rival;
+            EXPECT_THAT(log.text(), HasSubstr("[ERROR] A different thread manager was set"));
+        }
+        EXPECT_EQ(getGlobalThreadManager(), &pool.manager());
+        EXPECT_EQ(pass.jobCount(), 1);
+    }
+    EXPECT_EQ(pass.jobCount(), 0);
+    pass.splitWork(5);
+    EXPECT_EQ(threadsOf(pass), caller);
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "kutils/thread_manager.h"
+
+#include "kutils/event.h"
+#include "kutils/exception.h"
+#include "kutils/processors.h"
+#include "kutils/tag_data_provider.h"
+#include "kutils/timer.h"
+#include "tests/support/environment.h"
+#include "tests/support/heap.h"
+#include "tests/support/recording_progress.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <latch>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace KUtils;
+using namespace TestSupport;
+using testing::ElementsAre;
+
+struct Shares : ParallelProcedure {
+    using Body = std::function<void(std::atomic<int>& abort, std::atomic<int>& progress, int index, int count)>;
+
+    explicit Shares(Body shareBody) : body(std::move(shareBody)) {}
+    void run(std::atomic<int>& abort, std::atomic<int>& progress, int index, int count) override
+    {
+        body(abort, progress, index, count);
+    }
+
+    Body body;
+};
+
+struct Task : ThreadProcedure {
+    explicit Task(std::function<void(std::int64_t)> taskBody) : body(std::move(taskBody)) {}
+    void run(std::int64_t parameter) override { body(parameter); }
+
+    std::function<void(std::int64_t)> body;
+};
+
+std::unique_ptr<ThreadManager> makePool()
+{
+    return std::unique_ptr<ThreadManager>(createWinThreadManager());
+}
+
+bool flushesDenormals()
+{
+    volatile float small = 1e-30f;
+    return small * 1e-10f == 0.0f;
+}
+
+TEST(ThreadManager, RunsAllSharesAtOnceOnThreadsThatItKeeps)
+{
+    const LeakCheck leaks;
+    const auto pool = makePool();
+    std::set<DWORD> threadsSeen;
+    for (int round = 0; round < 20; ++round) {
+        std::latch everyone(12);
+        std::vector<DWORD> threads(12);
+        Shares shares([&](auto&, auto&, int index, int count) {
+            everyone.arrive_and_wait();
+            threads.at(index) = GetCurrentThreadId();
+            EXPECT_EQ(count, 12);
+            EXPECT_EQ(pool->getCurrentThreadIndex(), index);
+            EXPECT_TRUE(flushesDenormals());
+        });
+        EXPECT_EQ(pool->runParallel(12, &shares, nullptr, false), 0);
+        threadsSeen.insert(threads.begin(), threads.end());
+    }
+    EXPECT_EQ(threadsSeen.size(), 12u);
+    EXPECT_EQ(pool->getCurrentThreadIndex(), -1);
+    EXPECT_FALSE(flushesDenormals());
+}
+
+TEST(ThreadManager, AcceptsRunsFromItsOwnThreadsAndStartsAfreshAfterTermination)
+{
+    const auto pool = makePool();
+    std::atomic<int> innerShares;
+    Shares inner([&](auto&&...) { ++innerShares; });
+    Shares outer([&](auto&&...) {
+        Shares own = Shares(inner.body);
+        for (int i = 0; i < 25; ++i)
+            pool->runParallel(3, &own, nullptr, false);
+    });
+    pool->runParallel(4, &outer, nullptr, false);
+    pool->terminateThreads(false);
+    pool->runParallel(0, &inner, nullptr, false);
+    EXPECT_EQ(innerShares, 4 * 25 * 3 + getNumThreads());
+}
+
+TEST(ThreadManager, PassesProgressOutAndAnAbortIn)
+{
+    struct AbortAt21 : RecordingProgress {
+        bool isAborted() override { return current == 21; }
+    } progress;
+    progress.pumpsMessages = true;
+
+    Shares shares([&](std::atomic<int>& abort, std::atomic<int>& done, int, int) {
+        done = 5;
+        shares.progressCounter += 2;
+        while (!abort)
+            Sleep(1);
+    });
+    EXPECT_EQ(makePool()->runParallel(3, &shares, &progress, true), 1);
+    EXPECT_EQ(progress.printed(), "Setting up 3 thread(s)\nThreads completed\n");
+    EXPECT_EQ(progress.parallelEnds, 1);
+    EXPECT_GT(progress.updates, 0);
+}
+
+TEST(ThreadManager, RunsAllSharesOrNoneWhenMemoryRunsOut)
+{
+    const int failures = forEachFailingAllocation([](const FailAllocation&) {
+        const auto pool = makePool();
+        if (!pool)
+            return;
+        std::atomic<int> ran;
+        Shares shares([&](auto&&...) { ++ran; });
+        try {
+            pool->runParallel(3, &shares, nullptr, false);
+        } catch (const ExceptionMsg&) {
+            EXPECT_EQ(ran, 0);
+            pool->runParallel(3, &shares, nullptr, false);
+        }
+        EXPECT_EQ(ran, 3);
+    });
+    EXPECT_GE(failures, 5);
+}
+
+TEST(ThreadManager, FinishesHandedOverWorkBeforeItEnds)
+{
+    std::atomic<std::int64_t> sum;
+    auto pool = makePool();
+    Task task(
+        [&, manager = pool.get()](std::int64_t parameter) { sum += parameter * manager->getCurrentThreadIndex(); });
+    pool->setStackSize(1 << 20);
+    pool->startThreadIndexed(&task, 100, 7);
+    pool->startThread(&task, 5);
+    pool->terminateThreads(false);
+    EXPECT_EQ(sum, 700);
+}
+
+TEST(ThreadManager, AThreadThatWillNotEndMayOutliveThePool)
+{
+    const LeakCheck leaks;
+    Event release;
+    Task stubborn([&](std::int64_t) { release.wait(); });
+    const HiResTimer timer;
+    makePool()->startThread(&stubborn, 0);
+    EXPECT_GE(timer.elapsed(TimeUnit::Milliseconds), 1900);
+
+    release.set();
+    while (leaks.liveBlocks() > 0) // The thread frees its record as it leaves.
+        Sleep(1);
+}
+
+TEST(ThreadManager, BooksItsThreadsMemoryUnderTheTagOfTheCaller)
+{
+    const LeakCheck leaks;
+    constexpr auto kSmoke = MemoryTag{42};
+    auto pool = makePool();
+    EXPECT_EQ(Host::Heap::trackedPools(), 1);
+
+    Host::Heap::setTag(kSmoke);
+    Shares shares([](auto&&...) { vfree(vmalloc(1000)); });
+    pool->runParallel(1, &shares, nullptr, false);
+    Host::Heap::setTag(MemoryTag::None);
+    pool->runParallel(1, &shares, nullptr, false);
+
+    pool.reset();
+    EXPECT_EQ(Host::Heap::reportedBytes(kSmoke), 1000);
+    EXPECT_EQ(Host::Heap::trackedPools(), 0);
+}
+
+TEST(ThreadManager, BooksTheMainThreadWhileItIsAttached)
+{
+    const LeakCheck leaks;
+    const auto pool = makePool();
+    MemoryTrackerTagDataProvider& tracked = *pool->getMemoryTracked();
+    Host::Heap::setTag(MemoryTag{7});
+    ASSERT_TRUE(tracked.attachMainThread());
+    EXPECT_FALSE(tracked.attachMainThread());
+    std::thread([&] { EXPECT_FALSE(tracked.detachMainThread()); }).join();
+    vfree(vmalloc(10));
+
+    TagTable tags;
+    tracked.collectTagData(tags);
+    EXPECT_NE(tags.find(MemoryTag{7}), nullptr);
+    EXPECT_TRUE(tracked.detachMainThread());
+    EXPECT_EQ(vallocGetMemoryDataForCurrentThread(), nullptr);
+}
+
+TEST(Processors, TheEnvironmentMayFixTheThreadCount)
+{
+    const ScopedVariable unset("KRAEL_NUM_THREADS", "");
+    const int processors = computeNumThreads();
+    EXPECT_GE(processors, 1);
+    for (const auto& [text, expected] :
+         {std::pair{"93", 93}, {"5 cores", 5}, {"-3", processors}, {"all", processors}}) {
+        const ScopedVariable variable("KRAEL_NUM_THREADS", text);
+        EXPECT_EQ(computeNumThreads(), expected) << text;
+    }
+}
+
+TEST(Processors, SharesFillNodeAfterNodeAndWrapAround)
+{
+    using Record = SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX;
+    static std::vector<int> groups;
+    groups.clear();
+
+    NumaApi api;
+    api.getProcessorInformation = [](LOGICAL_PROCESSOR_RELATIONSHIP, Record* records, DWORD* bytes) -> BOOL {
+        *bytes = 3 * sizeof(Record);
+        for (WORD node = 0; records && node < 3; ++node) {
+            constexpr KAFFINITY kMasks[] = {0b0101, 0, 0b1110};
+            records[node].Size = sizeof(Record);
+            records[node].NumaNode.GroupMask = {kMasks[node], node, {}};
+        }
+        return records != nullptr;
+    };
+    api.setThreadGroupAffinity = [](HANDLE, const GROUP_AFFINITY* affinity, GROUP_AFFINITY*) -> BOOL {
+        groups.push_back(affinity->Group);
+        return TRUE;
+    };
+
+    const NumaNodeTable nodes(api);
+    for (int share = 0; share < 8; ++share)
+        nodes.place(nullptr, share);
+    EXPECT_THAT(groups, ElementsAre(0, 0, 2, 2, 2, 0, 0, 2));
+}
+
+} // namespace
