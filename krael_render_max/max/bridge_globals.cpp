@@ -1,0 +1,71 @@
+#include "max/bridge_globals.h"
+
+#include "cache/frame_registry.h"
+#include "cdrutils/allocation.h"
+#include "cdrutils/cindra_folder.h"
+#include "cdrutils/parallel.h"
+#include "cdrutils/window/message_box.h"
+#include "cdrutils/window/ui_thread.h"
+#include "kutils/thread_manager.h"
+#include "max/progress_helper.h"
+
+namespace {
+
+HostGlobals* hostGlobals = nullptr;
+KUtils::ThreadManager* threadManager = nullptr;
+CDRUtils::HeapPtr<RenderProgressHelperKrael> progressHelper;
+int setUpCount = 0;
+
+} // namespace
+
+void passGlobals(HINSTANCE instance, HostGlobals* globals, FrameDataArray* frames, UIThreadRegistry* uiThreads)
+{
+    CDRUtils::setMessageBoxInstance(instance);
+    hostGlobals = globals;
+    setFrameDataArray(frames);
+    CDRUtils::setUIThreadRegistry(uiThreads);
+}
+
+void initBridgeGlobals()
+{
+    ++setUpCount;
+    if (!threadManager)
+        threadManager = KUtils::createWinThreadManager();
+    CDRUtils::setGlobalThreadManager(threadManager);
+    if (!progressHelper)
+        (void)CDRUtils::newObject(progressHelper);
+    initLogFile(false);
+}
+
+void releaseBridgeGlobals()
+{
+    CDRUtils::releaseGlobalThreadManager();
+    setUpCount = std::max(setUpCount - 1, 0);
+    if (setUpCount > 0)
+        return;
+    progressHelper.reset();
+    KUtils::deleteWinThreadManager(std::exchange(threadManager, nullptr));
+}
+
+HostGlobals& getHostGlobals()
+{
+    return *hostGlobals;
+}
+
+RenderProgressHelper* getProgressHelper()
+{
+    return progressHelper.get();
+}
+
+const char* getHostAppName()
+{
+    return "3ds Max 2016";
+}
+
+void initLogFile(bool header)
+{
+    const CDRUtils::CdrString folder = CDRUtils::getCindraFolder();
+    if (!folder.empty())
+        CDRUtils::setLogFile(CDRUtils::CdrString::formatted("%sCindraFX %s.log", folder.ptr(), getHostAppName()).ptr(),
+                             header);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "max/main_plugin/host_globals.h"
+
+#include <windows.h>
+
+class FrameDataArray;
+class RenderProgressHelper;
+struct UIThreadRegistry;
+
+// The process-wide state of this code. Every module that links it has a copy of its own and must set that up: the
+// bridge through its exports, the main plug-in by calling these directly.
+
+/// Keeps the pointers, for as long as the module uses this code.
+void passGlobals(HINSTANCE instance, HostGlobals* globals, FrameDataArray* frames, UIThreadRegistry* uiThreads);
+
+/// Makes the thread manager and the progress helper, and sets the log's path. Calls nest.
+void initBridgeGlobals();
+void releaseBridgeGlobals();
+
+/// Only after passGlobals().
+HostGlobals& getHostGlobals();
+
+/// Null outside set-up, and when it ran out of memory.
+RenderProgressHelper* getProgressHelper();
+
+const char* getHostAppName();
+
+/// Points the log at the product's file for this application; `header` starts that file afresh.
+void initLogFile(bool header);

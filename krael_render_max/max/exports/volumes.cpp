@@ -1,0 +1,41 @@
+#include "max/atmospheric_shading.h"
+#include "max/exports/exports.h"
+#include "max/main_plugin/host_simulator.h"
+#include "max/render_object.h"
+#include "max/volume_shader_max.h"
+
+#include <new>
+
+IVolumeShader3dsMax* createVolumeShaderKraelMax(INode* node, SimulatorRenderData* renderData)
+{
+    return VolumeShaderKraelMax::create(node, renderData);
+}
+
+void deleteVolumeShaderKraelMax1(IVolumeShader3dsMax* shader)
+{
+    delete shader;
+}
+
+void deleteVolumeShaderKraelMax2(VolumeShader* shader)
+{
+    delete shader;
+}
+
+KUtils::KRenderObject* createRenderSpecificData(HostSimulator* simulator)
+{
+    KUtils::KRenderObject*& renderObject = simulator->renderData->renderObject;
+    if (!renderObject)
+        renderObject = new (std::nothrow) VolumeShaderKraelObjectMax(*simulator);
+    return renderObject;
+}
+
+void destroyRenderSpecificData(HostSimulator* simulator)
+{
+    CDRUtils::deleteAndNull(simulator->renderData->renderObject);
+}
+
+bool atmosVolumeShadeKrael(HostVolumeAtmospheric* effect, ShadeContext& context, const Point3& p0, const Point3& p1,
+                           Color& color, Color& alpha)
+{
+    return shadeAtmosphericSegment(*effect, context, p0, p1, color, alpha);
+}

@@ -1,0 +1,30 @@
+#include "max/render_abort.h"
+
+#include "max/bridge_globals.h"
+#include "max/progress_helper.h"
+
+void requestRenderAbort(const char* message)
+{
+    int64_t notAborted = 0;
+    if (!getHostGlobals().renderAbortState.compare_exchange_strong(notAborted, 1))
+        return;
+    RenderProgressHelper* helper = getProgressHelper();
+    if (!helper)
+        return;
+    if (message)
+        helper->showMessage(message);
+    helper->abort(1);
+}
+
+void abortRenderOutOfMemory()
+{
+    requestRenderAbort("Out of memory during volumetric rendering initialization.\n"
+                       "Please disable the Volume Light Cache, do not use Grid-based Self-shadowing, "
+                       "and render again.");
+}
+
+bool isRenderAborted()
+{
+    RenderProgressHelper* helper = getProgressHelper();
+    return helper && helper->isAborted();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "cdrutils/string.h"
+#include "max/volume_shader_3dsmax.h"
+
+namespace KUtils {
+struct RenderSettings;
+}
+
+// Questions for the renderer at work. Between renders the answers are neutral.
+
+/// Null between renders.
+const KUtils::RenderSettings* getRendererSettings();
+
+/// The shutter of a node, which may have one of its own, for the frame at `t`.
+MotionBlurSettings getRendererMotionBlur(TimeValue t, INode* node);
+
+/// Replaces `path` by the place where the renderer finds that file.
+void resolveAssetPath(CDRUtils::CdrString& path);
+
+/// Gives the scene's box tree the renderer's transparency levels, which bound how many volumes a ray can pass, and
+/// warns when they may be too few for the simulator's instances.
+void updateBoxTreeTransparencyLevels(HostSimulator& simulator);

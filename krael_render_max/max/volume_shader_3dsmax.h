@@ -1,0 +1,77 @@
+#pragma once
+
+#include "kutils/box.h"
+#include "max/shader_progress.h"
+#include "maxsdk/interval.h"
+#include "maxsdk/matrix3.h"
+#include "volume/volume_flags.h"
+
+#include <array>
+#include <optional>
+
+class HostSimulator;
+class INode;
+class IVolumeShader3dsMax;
+class Texmap;
+class VolumeShader;
+struct SimulatorRenderData;
+
+/// When a node's shutter opens and closes.
+struct MotionBlurSettings {
+    bool on = false;
+    TimeValue start = 0;
+    TimeValue end = 0;
+    bool velocityElement = false; ///< The render wants velocities, with or without motion blur.
+};
+
+/// What a volume shader knows of the 3ds Max scene.
+struct VolumeShaderMaxData {
+    static constexpr int kTextureSlotCount = 15;
+    static constexpr TimeValue kNeverPrepared = kTimeNegInfinity;
+
+    VolumeShader* volumeShader = nullptr;
+    IVolumeShader3dsMax* shader = nullptr;
+    INode* node = nullptr;
+    SimulatorRenderData* renderData = nullptr;
+
+    /// The main plug-in may set this to stand in for the renderer's settings.
+    std::optional<MotionBlurSettings> motionBlurOverride{};
+
+    std::array<Texmap*, kTextureSlotCount> textures{};
+    Matrix3 gridToWorld{}; ///< At shutter open.
+    Matrix3 gridToObject{};
+    TimeValue preparedTime = kNeverPrepared;
+    ShaderProgress progress{};
+
+    Texmap*& texture(TextureSlot slot) { return textures[size_t(slot)]; }
+    Texmap* texture(TextureSlot slot) const { return textures[size_t(slot)]; }
+};
+
+/// How the main plug-in and render preparation drive a volume shader, whichever renderer it is for.
+/// All of it runs on the thread that prepares the render.
+class IVolumeShader3dsMax {
+public:
+    virtual ~IVolumeShader3dsMax() = default;
+
+    virtual VolumeShader* getVolumeShader() = 0;
+    virtual VolumeShaderMaxData& getData() = 0;
+    virtual KUtils::Box getWorldBBox() const = 0;
+
+    /// Tells the renderer where the volume is; both are object to world. The volume's own transforms must be set.
+    virtual void setTransforms(bool /*bothEnds*/, const Matrix3& /*start*/, const Matrix3& /*end*/) {}
+
+    /// Warns of settings that do not go with the renderer's, and switches off what cannot work, even when `quiet`.
+    virtual void showRenderStartWarnings(HostSimulator& /*simulator*/, bool /*quiet*/) {}
+
+    virtual void readNodeProperties(INode& /*node*/) {}
+
+    /// `withRenderer` also binds the shader to the current renderer, and makes what each of its threads needs.
+    virtual void prepareThreadData(bool /*withRenderer*/) {}
+
+    /// `preset`, unless null, replaces the renderer's settings.
+    virtual MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node,
+                                                         const MotionBlurSettings* preset) = 0;
+
+    /// Object to world.
+    virtual Matrix3 getSimulatorTM(INode* node, TimeValue t) = 0;
+};

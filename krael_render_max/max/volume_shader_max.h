@@ -1,0 +1,55 @@
+#pragma once
+
+#include "max/volume_shader_3dsmax.h"
+#include "shaders/volume_shader_krael.h"
+
+#include <memory>
+
+class VolumeShaderKraelInstanceMax;
+
+/// The volume shader of one simulator node, or of one instance of it, for Krael inside 3ds Max.
+class VolumeShaderKraelMax final : public VolumeShaderKrael, public IVolumeShader3dsMax {
+public:
+    /// The caller owns the shader, which is null when memory runs out.
+    static VolumeShaderKraelMax* create(INode* node, SimulatorRenderData* renderData);
+
+    ~VolumeShaderKraelMax() override;
+
+    VolumeShaderKraelInstanceMax& renderInstance() { return *renderInstance_; }
+
+    // ---- For the main plug-in and render preparation ----
+
+    VolumeShader* getVolumeShader() override { return this; }
+    VolumeShaderMaxData& getData() override { return data_; }
+    KUtils::Box getWorldBBox() const override { return worldBox; }
+    using VolumeShader::setTransforms;
+    void setTransforms(bool bothEnds, const Matrix3& start, const Matrix3& end) override;
+    void showRenderStartWarnings(HostSimulator& simulator, bool quiet) override;
+    void readNodeProperties(INode& node) override;
+    void prepareThreadData(bool withRenderer) override;
+    MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node, const MotionBlurSettings* preset) override;
+    Matrix3 getSimulatorTM(INode* node, TimeValue t) override;
+
+    // ---- For the passes that run before a frame ----
+
+    KUtils::ProgressCallback* beginProgress() override { return data_.progress.begin(); }
+    void setProgressText(const char* text) override { data_.progress.setText(text); }
+    bool updateProgress(int current, int total) override { return data_.progress.update(current, total); }
+    void endProgress() override { data_.progress.end(); }
+
+    // ---- For render threads, which only read the shader ----
+
+    KUtils::AColor SampleTexture(TextureSlot slot, const KUtils::Vector& uvw,
+                                 const KUtils::Vector& gridPoint) const override;
+    bool hasTexture(TextureSlot slot) const override { return data_.texture(slot) != nullptr; }
+    KUtils::Vector getVelocity(const KUtils::Vector& gridPoint) const override;
+    void* getHostObject(HostObject which) const override;
+    void shadeAsSurface(KUtils::KraelContext& context) override;
+    void bindRenderInstance(KUtils::KraelContext* context) override;
+
+private:
+    VolumeShaderKraelMax(INode* node, SimulatorRenderData* renderData);
+
+    VolumeShaderMaxData data_;
+    std::unique_ptr<VolumeShaderKraelInstanceMax> renderInstance_;
+};
