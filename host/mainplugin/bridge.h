@@ -7,29 +7,25 @@
 
 namespace MainPlugin {
 
-/// The loaded cindrafx_krael library. Each member is the export of the same name.
-class Bridge {
+/// A library that must be there, with all the exports asked of it. Throws std::runtime_error otherwise.
+class RequiredLibrary {
 public:
-    /// Throws std::runtime_error when the library cannot be loaded or lacks an export.
-    explicit Bridge(const std::string& path);
+    explicit RequiredLibrary(const std::string& path);
 
-#define CINDRA_BRIDGE_EXPORT(name) decltype(&::name) name = bind<decltype(::name)>(#name)
+protected:
+    void* require(const char* name) const;
 
 private:
-    struct Library : CDRUtils::DynamicLibrary {
-        explicit Library(const std::string& path);
-        void* require(const char* name) const;
-    };
+    std::string path_;
+    CDRUtils::DynamicLibrary library_;
+};
 
-    template <class Function>
-    Function* bind(const char* name) const
-    {
-        return reinterpret_cast<Function*>(library_.require(name));
-    }
-
-    Library library_;
-
+/// The loaded cindrafx_krael library. Each member is the export of the same name.
+class Bridge : RequiredLibrary {
 public:
+    using RequiredLibrary::RequiredLibrary;
+
+#define CINDRA_BRIDGE_EXPORT(name) const decltype(&::name) name = reinterpret_cast<decltype(&::name)>(require(#name))
     CINDRA_BRIDGE_EXPORT(cdrKraelPassGlobals);
     CINDRA_BRIDGE_EXPORT(cdrKraelInitKraelSpecificGlobals);
     CINDRA_BRIDGE_EXPORT(cdrKraelInitCacheIO);
