@@ -133,7 +133,7 @@ KRENDER_API Mtl* createMaterial(const Material& material);
 /// Renders the scene at `job.time` into `frameBuffer`, which must have been made for `job`. One render at a time.
 KRENDER_API RenderStatus render(const RenderJob& job, FrameBuffer& frameBuffer, RenderMonitor& monitor);
 
-/// Ends the running render early. May be called from any thread, and from a signal handler.
+/// Ends the running render early, or else the next. May be called from any thread, and from a signal handler.
 KRENDER_API void abortRender();
 
 } // namespace Krender

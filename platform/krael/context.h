@@ -6,6 +6,7 @@
 #include "krael/random.h"
 #include "krael/ray.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -49,6 +50,11 @@ struct MediumList {
     {
         if (count < kCapacity)
             media[count++] = &medium;
+    }
+
+    void leave(const KraelMedium& medium)
+    {
+        count = int32_t(std::remove(media.begin(), media.begin() + count, &medium) - media.begin());
     }
 };
 

@@ -24,7 +24,7 @@ struct SurfaceInfo {
     Vector point{};
     Vector normal{};
     Vector geometricNormal{};
-    bool backFace = false; ///< The ray arrived from behind the normals. Set by the renderer.
+    bool backFace = false; ///< The ray arrived at the inner side of the surface. Set by the renderer.
     bool inverted = false; ///< The object is inside out, so `backFace` means entering it.
     int32_t tableIndex = 0;
 };

@@ -1,0 +1,92 @@
+// The light that reaches a context's hit.
+
+#include "host/renderer/ray_context.h"
+#include "kutils/brdf_sampler.h"
+
+#include <bit>
+#include <cmath>
+
+namespace Krender {
+
+using KUtils::Color;
+using KUtils::kBlack;
+using KUtils::kWhite;
+using KUtils::RayFlag;
+using KUtils::Vector;
+
+namespace {
+
+Vector pointOnSphere(float u, float v)
+{
+    const float z = 1.0f - 2.0f * u;
+    const float radius = std::sqrt(1.0f - z * z);
+    const float azimuth = 2.0f * KUtils::kPi * v;
+    return {radius * std::cos(azimuth), radius * std::sin(azimuth), z};
+}
+
+} // namespace
+
+void RayContext::evaluateLights(KUtils::BSDFSampler& bsdf)
+{
+    KUtils::BRDFSampler* brdf = bsdf.getBRDFSampler(false);
+    if (!brdf)
+        return;
+    for (const FrameScene::OwnLight& light : scene_.lights)
+        addLight(sampleLight(light, *brdf), light.lightSelects);
+    for (KUtils::KRenderLight* light : scene_.pluginLights)
+        addLight(light->computeLighting(*this, *brdf, false), scene_.pluginLightSelects);
+}
+
+void RayContext::addLight(const Color& light, uint64_t lightSelects)
+{
+    result.color += light;
+    for (; lightSelects != 0; lightSelects &= lightSelects - 1)
+        lightSelect.add(std::countr_zero(lightSelects), light * lightSelectMultiplier);
+}
+
+Color RayContext::sampleLight(const FrameScene::OwnLight& light, KUtils::BRDFSampler& brdf)
+{
+    Vector direction = -light.direction;
+    float distance = KUtils::kLargeFloat;
+    Color unshadowed = light.color;
+    if (light.kind == Light::Kind::Point) {
+        distance = (light.position - hit.point).length();
+        direction = normalizeOrZero(light.position - hit.point);
+        if (light.decayRadius > 0.0f && distance > light.decayRadius)
+            unshadowed *= KUtils::sqr(light.decayRadius / distance);
+    }
+    if (hitKind == KUtils::HitKind::Surface && !(dot(direction, hit.normal) > 0.0f))
+        return kBlack;
+
+    Color shadowed = unshadowed;
+    if (light.castsShadows && settings().shadows && direction != Vector{}) {
+        const KUtils::ScopedContext shadow(spawn(kWhite, RayFlag::Shadow));
+        shadow->ray.direction = direction;
+        shadow->ray.end = distance;
+        shadow->trace();
+        shadowed *= shadow->result.transparency;
+    }
+
+    const Color scattered = brdf.eval(*this, direction, shadowed, unshadowed, KUtils::kLargeFloat,
+                                      {KUtils::BRDFComponent::Diffuse, KUtils::BRDFComponent::Specular});
+    brdf.lightEvaluated(false);
+    return scattered;
+}
+
+/// One ray: the samples of the pixel do the averaging.
+Color RayContext::getIrradiance()
+{
+    if (ray.depth >= job().giBounces || ray.flags.has(RayFlag::NoGI))
+        return kBlack;
+
+    const KUtils::ScopedContext bounce(spawn(kWhite, {RayFlag::GI, RayFlag::Diffuse}));
+    const float u = bounce->nextRandom();
+    const Vector anywhere = pointOnSphere(u, bounce->nextRandom());
+
+    // Seen from a point on it, a sphere's points are spread like the cosine.
+    const Vector direction = hitKind == KUtils::HitKind::Volume ? anywhere : normalizeOrZero(hit.normal + anywhere);
+    bounce->ray.direction = direction == Vector{} ? hit.normal : direction;
+    return bounce->trace();
+}
+
+} // namespace Krender
