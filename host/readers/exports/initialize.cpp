@@ -1,0 +1,6 @@
+#include "export.h"
+
+extern "C" CINDRA_EXPORT int Initialize()
+{
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "host/readers/sparse_grid.h"
+
+#include <bit>
+
+namespace Readers {
+
+SparseGrid::Brick::Brick(float value, bool allActive, bool shared) : isShared(shared)
+{
+    values.fill(value);
+    for (std::atomic<uint64_t>& word : active)
+        word.store(allActive ? ~uint64_t{0} : 0, std::memory_order_relaxed);
+}
+
+int SparseGrid::Brick::firstActiveFrom(int index) const
+{
+    for (; index < kBrickCells; index = (index | 63) + 1) {
+        if (const uint64_t bits = active[index >> 6].load(std::memory_order_relaxed) >> (index & 63))
+            return index + std::countr_zero(bits);
+    }
+    return kBrickCells;
+}
+
+SparseGrid::SparseGrid(const Vec3i& size, float background) : size_(size), brickCounts_{}, background_(background)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        brickCounts_[axis] = (size[axis] - 1) / kBrickWidth + 1;
+    if (double(brickCounts_.x) * brickCounts_.y * brickCounts_.z > kMaxBricks)
+        throw std::bad_alloc();
+
+    bricks_ = std::vector<std::atomic<Brick*>>(size_t(cellCount(brickCounts_)));
+    Brick* const empty = &sharedBrick(background, false);
+    for (std::atomic<Brick*>& slot : bricks_)
+        slot.store(empty, std::memory_order_relaxed);
+}
+
+SparseGrid::~SparseGrid()
+{
+    for (const Brick* brick : bricks_) {
+        if (!brick->isShared)
+            delete brick;
+    }
+}
+
+SparseGrid::Brick& SparseGrid::sharedBrick(float value, bool active)
+{
+    return sharedBricks_.try_emplace({std::bit_cast<uint32_t>(value), active}, value, active, true).first->second;
+}
+
+SparseGrid::Brick& SparseGrid::ownBrick(size_t index)
+{
+    Brick* current = bricks_[index].load(std::memory_order_acquire);
+    if (!current->isShared)
+        return *current;
+
+    // Another thread may be about to write to the same brick; the first copy wins.
+    auto copy = std::make_unique<Brick>(current->values[0], current->firstActiveFrom(0) == 0, false);
+    return bricks_[index].compare_exchange_strong(current, copy.get()) ? *copy.release() : *current;
+}
+
+CellBox SparseGrid::cellsOf(size_t brick) const
+{
+    const Vec3i position = cellAt(brickCounts_, int64_t(brick));
+    CellBox cells;
+    for (int axis = 0; axis < 3; ++axis) {
+        cells.min[axis] = position[axis] * kBrickWidth;
+        cells.max[axis] = std::min(cells.min[axis] + kBrickWidth, size_[axis]) - 1;
+    }
+    return cells;
+}
+
+void SparseGrid::set(const Vec3i& cell, float value, bool active)
+{
+    Brick& brick = ownBrick(brickIndex(cell));
+    const int index = indexInBrick(cell);
+    brick.values[index] = value;
+    if (active)
+        brick.active[index >> 6].fetch_or(uint64_t{1} << (index & 63), std::memory_order_relaxed);
+}
+
+void SparseGrid::fill(const CellBox& cells, float value, bool active)
+{
+    const auto brickOf = [](const Vec3i& cell) {
+        return Vec3i{cell.x >> kBrickShift, cell.y >> kBrickShift, cell.z >> kBrickShift};
+    };
+    forEachCell({brickOf(cells.min), brickOf(cells.max)}, [&](const Vec3i& position) {
+        const size_t index = size_t(cellIndex(brickCounts_, position));
+        CellBox part = cellsOf(index);
+        for (int axis = 0; axis < 3; ++axis) {
+            part.min[axis] = std::max(part.min[axis], cells.min[axis]);
+            part.max[axis] = std::min(part.max[axis], cells.max[axis]);
+        }
+
+        if (part.max - part.min + Vec3i{1, 1, 1} == kBrickSize && brick(index).isShared)
+            bricks_[index] = &sharedBrick(value, active);
+        else
+            forEachCell(part, [&](const Vec3i& cell) { set(cell, value, active); });
+    });
+}
+
+void SparseGrid::widenRange(float& min, float& max) const
+{
+    const auto widen = [&](float value) {
+        min = std::min(min, value);
+        max = std::max(max, value);
+    };
+    for (size_t index = 0; index < bricks_.size(); ++index) {
+        const Brick& current = brick(index);
+        if (current.isShared)
+            widen(current.values[0]);
+        else
+            forEachCell(cellsOf(index), [&](const Vec3i& cell) { widen(current.values[indexInBrick(cell)]); });
+    }
+}
+
+SparseGrid::ActiveCursor::ActiveCursor(const SparseGrid& grid, int bricksToSkip) : grid_(grid)
+{
+    enterActiveBrick(0, bricksToSkip);
+}
+
+Vec3i SparseGrid::ActiveCursor::cell() const
+{
+    return grid_.cellsOf(brick_).min + cellAt(kBrickSize, indexInBrick_);
+}
+
+void SparseGrid::ActiveCursor::advance(int brickStride)
+{
+    indexInBrick_ = grid_.brick(brick_).firstActiveFrom(indexInBrick_ + 1);
+    if (indexInBrick_ == kBrickCells)
+        enterActiveBrick(brick_ + 1, brickStride - 1);
+}
+
+void SparseGrid::ActiveCursor::enterActiveBrick(size_t from, int bricksToSkip)
+{
+    for (brick_ = from; !done(); ++brick_) {
+        indexInBrick_ = grid_.brick(brick_).firstActiveFrom(0);
+        if (indexInBrick_ < kBrickCells && bricksToSkip-- <= 0)
+            return;
+    }
+}
+
+} // namespace Readers

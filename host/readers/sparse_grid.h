@@ -1,0 +1,137 @@
+#pragma once
+
+#include "host/readers/grid_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace Readers {
+
+/// A float grid in bricks of 8 x 8 x 8 cells, of which the uniform ones are shared. A read is two loads without a
+/// branch. Any number of threads may read, or set() distinct cells; fill() is for one thread alone.
+class SparseGrid {
+public:
+    /// The largest grid that is worth trying; its table of bricks takes a quarter of a gigabyte.
+    static constexpr int64_t kMaxBricks = int64_t{1} << 25;
+
+    /// Throws std::bad_alloc for a grid beyond kMaxBricks.
+    SparseGrid(const Vec3i& size, float background);
+    SparseGrid(const SparseGrid&) = delete;
+    SparseGrid& operator=(const SparseGrid&) = delete;
+    ~SparseGrid();
+
+    const Vec3i& size() const { return size_; }
+    float background() const { return background_; }
+
+    /// `cell` must lie inside the grid, here and below.
+    float at(const Vec3i& cell) const { return brickAt(cell).values[indexInBrick(cell)]; }
+
+    void set(const Vec3i& cell, float value, bool active);
+    void fill(const CellBox& cells, float value, bool active);
+
+    /// Calls `visit(value)` for the Width^3 cells from `corner` upwards, x fastest. They are clamped into the grid.
+    template <int Width, class Visitor>
+    void forEachInCube(const Vec3i& corner, Visitor&& visit) const;
+
+    /// Widens [min, max] by every cell's value.
+    void widenRange(float& min, float& max) const;
+
+    /// Walks over the active cells of every n-th brick that has any.
+    class ActiveCursor {
+    public:
+        ActiveCursor(const SparseGrid& grid, int bricksToSkip);
+
+        bool done() const { return brick_ == grid_.bricks_.size(); }
+        Vec3i cell() const;
+        void advance(int brickStride);
+
+    private:
+        void enterActiveBrick(size_t from, int bricksToSkip);
+
+        const SparseGrid& grid_;
+        size_t brick_ = 0;
+        int indexInBrick_ = 0;
+    };
+
+private:
+    static constexpr int kBrickShift = 3;
+    static constexpr int kBrickWidth = 1 << kBrickShift;
+    static constexpr int kBrickCells = kBrickWidth * kBrickWidth * kBrickWidth;
+    static constexpr Vec3i kBrickSize = {kBrickWidth, kBrickWidth, kBrickWidth};
+
+    struct Brick {
+        std::array<float, kBrickCells> values;
+        std::array<std::atomic<uint64_t>, kBrickCells / 64> active;
+        bool isShared; ///< Uniform, and to be copied before a write.
+
+        Brick(float value, bool allActive, bool shared);
+
+        /// kBrickCells when there is none.
+        int firstActiveFrom(int index) const;
+    };
+
+    static int indexInBrick(const Vec3i& cell)
+    {
+        constexpr int kMask = kBrickWidth - 1;
+        return int(cellIndex(kBrickSize, {cell.x & kMask, cell.y & kMask, cell.z & kMask}));
+    }
+
+    size_t brickIndex(const Vec3i& cell) const
+    {
+        return size_t(cellIndex(brickCounts_, {cell.x >> kBrickShift, cell.y >> kBrickShift, cell.z >> kBrickShift}));
+    }
+
+    const Brick& brick(size_t index) const { return *bricks_[index].load(std::memory_order_acquire); }
+    const Brick& brickAt(const Vec3i& cell) const { return brick(brickIndex(cell)); }
+
+    /// The cells of a brick that belong to the grid.
+    CellBox cellsOf(size_t brick) const;
+
+    Brick& ownBrick(size_t index);
+    Brick& sharedBrick(float value, bool active);
+
+    Vec3i size_;
+    Vec3i brickCounts_;
+    float background_;
+    std::map<std::pair<uint32_t, bool>, Brick> sharedBricks_; ///< By the value's bits, and whether it is active.
+    std::vector<std::atomic<Brick*>> bricks_;
+};
+
+template <int Width, class Visitor>
+void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
+{
+    const auto staysInBrick = [&](int first, int size) {
+        return first >= 0 && first <= size - Width && (first & (kBrickWidth - 1)) <= kBrickWidth - Width;
+    };
+    if (staysInBrick(corner.x, size_.x) && staysInBrick(corner.y, size_.y) && staysInBrick(corner.z, size_.z)) {
+        const float* values = &brickAt(corner).values[indexInBrick(corner)];
+#pragma GCC unroll 27
+        for (int i = 0; i < Width * Width * Width; ++i)
+            visit(values[cellIndex(kBrickSize, {i % Width, i / Width % Width, i / (Width * Width)})]);
+        return;
+    }
+
+    const auto clamped = [](int64_t coordinate, int size) { return int(std::clamp<int64_t>(coordinate, 0, size - 1)); };
+    for (int64_t z = 0; z < Width; ++z) {
+        for (int64_t y = 0; y < Width; ++y) {
+            for (int64_t x = 0; x < Width; ++x)
+                visit(at(
+                    {clamped(corner.x + x, size_.x), clamped(corner.y + y, size_.y), clamped(corner.z + z, size_.z)}));
+        }
+    }
+}
+
+/// Calls `visit(cell)` for each cell of the box, x fastest.
+template <class Visitor>
+void forEachCell(const CellBox& box, Visitor&& visit)
+{
+    for (int z = box.min.z; z <= box.max.z; ++z) {
+        for (int y = box.min.y; y <= box.max.y; ++y) {
+            for (int x = box.min.x; x <= box.max.x; ++x)
+                visit(Vec3i{x, y, z});
+        }
+    }
+}
+
+} // namespace Readers
