@@ -31,11 +31,22 @@ constexpr Matrix transpose(const Matrix& m)
     return {{{m[0].x, m[1].x, m[2].x}, {m[0].y, m[1].y, m[2].y}, {m[0].z, m[1].z, m[2].z}}};
 }
 
+/// The transposed inverse times the determinant. It exists for every matrix.
+constexpr Matrix cofactors(const Matrix& m)
+{
+    return {{cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])}};
+}
+
 /// The transposed inverse, which carries normals. Not finite when `m` is singular.
 constexpr Matrix normalMatrix(const Matrix& m)
 {
-    const float determinant = m.determinant();
-    return {{cross(m[1], m[2]) / determinant, cross(m[2], m[0]) / determinant, cross(m[0], m[1]) / determinant}};
+    // The determinant is the cube of the scale, so it leaves the range of a float long before the result does.
+    const Matrix c = cofactors(m);
+    const double scale = 1.0 / (double(c[2].x) * m[2].x + double(c[2].y) * m[2].y + double(c[2].z) * m[2].z);
+    const auto scaled = [scale](const Vector& v) {
+        return Vector(float(v.x * scale), float(v.y * scale), float(v.z * scale));
+    };
+    return {{scaled(c[0]), scaled(c[1]), scaled(c[2])}};
 }
 
 /// Not finite when `m` is singular.
