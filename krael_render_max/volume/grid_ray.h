@@ -4,7 +4,9 @@
 #include "kutils/numeric.h"
 #include "kutils/transform.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 /// The stretch [t, tEnd] of a ray in a volume's grid space.
 ///
@@ -62,3 +64,10 @@ struct GridRay {
         return tEnd - t >= kShortestCrossing && isFinite();
     }
 };
+
+/// `t` + `step`, and at least the next float, so that a march ends even where its step is lost in rounding.
+inline float advanceDistance(float t, float step)
+{
+    const float next = t + step;
+    return next > t ? next : std::nextafter(t, std::numeric_limits<float>::infinity());
+}

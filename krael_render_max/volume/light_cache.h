@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdrutils/array.h"
+#include "kutils/memory.h"
 #include "volume/volume_shader.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ uint32_t lightCacheCellSeed(int64_t cellIndex);
 float lightCacheCellWeight(const VolumeShaderParams& params);
 
 /// A light cache without locks and without render elements.
-class VolumeShader::CdrGridLightCacheBasic final : public ICdrGridLightCache {
+class VolumeShader::CdrGridLightCacheBasic final : public ICdrGridLightCache, public KUtils::HeapObject {
 public:
     void reset() override;
     bool allocateGridLightCache(VolumeShader& volume, const CDRUtils::Vec3i& size) override;

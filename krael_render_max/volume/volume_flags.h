@@ -37,6 +37,12 @@ enum class VolumeFlag : uint32_t {
 };
 using VolumeFlags = KUtils::Flags<VolumeFlag>;
 
+/// The flags under which a texture has a say in a sample's colour or opacity.
+inline constexpr VolumeFlags kShadingTextures{VolumeFlag::EmissionFromTexture, VolumeFlag::FireOpacityFromTexture,
+                                              VolumeFlag::DiffuseFromTexture,  VolumeFlag::TransparencyFromTexture,
+                                              VolumeFlag::EmissionModulated,   VolumeFlag::FireOpacityModulated,
+                                              VolumeFlag::DiffuseModulated,    VolumeFlag::TransparencyModulated};
+
 /// The renderer properties of a volume's node.
 enum class RenderFlag : uint32_t {
     GeneratesGI = 0x1,

@@ -135,6 +135,9 @@ public:
     /// The Jacobian of a field that has one vector per cell: column i is its change per cell along axis i.
     KUtils::Matrix sampleVectorGrid(const KUtils::Vector& gridPoint, const VectorArray& field) const;
 
+    /// Refracts a unit direction over one step of heat haze. True when it turned noticeably.
+    bool bendDirection(const KUtils::Vector& gridPoint, KUtils::Vector& direction, float stepLength, float time) const;
+
     // ---- Colour and opacity of a sample (appearance.cpp) ----
 
     KUtils::Color getSelfIllumination(const KUtils::Vector& gridPoint) const final;
@@ -145,6 +148,18 @@ public:
 
     /// From 0 on the grid's walls to 1 at "borderFade" inside them and beyond.
     float getBorderFade(const KUtils::Vector& gridPoint, float time) const;
+
+    bool hasFireOpacitySource() const { return fireOpacityRamp || flags.has(VolumeFlag::FireOpacityFromTexture); }
+    bool hasSelfIllumination() const { return params.selfShadowLights && selfIllumMap.valid; }
+
+    /// Whether the fire lights already carry the fire's light to this ray, so that emission would count it twice.
+    bool isEmissionReplacedByLights(const Illuminator& illuminator) const;
+
+    /// To add to a request for the functions above: it skips the texture coordinates unless they have a use.
+    ChannelRequests textureCoordsRequest() const
+    {
+        return flags.hasAny(kShadingTextures) ? ChannelRequests() : ChannelRequest::NoTextureCoords;
+    }
 
     // ---- Marching (march.cpp) and shading (shade_point.cpp) ----
 
@@ -168,9 +183,6 @@ public:
     /// Adds `albedo` times the light at a point to `colour`, and fills the lighting elements.
     void addLighting(bool useLightCache, const KUtils::Vector& gridPoint, Illuminator& illuminator,
                      const VolumeSegment& segment, const KUtils::Color& albedo, KUtils::Color& colour);
-
-    /// Refracts a unit direction over one step of heat haze. True when it turned noticeably.
-    bool bendDirection(const KUtils::Vector& gridPoint, KUtils::Vector& direction, float stepLength, float time) const;
 
     // ---- The surface at "surflevel" (isosurface.cpp) ----
 
@@ -247,4 +259,6 @@ public:
 
 private:
     void releasePrecomputedGrids();
+    KUtils::Color shadeOpaquePoint(const KUtils::Vector& gridPoint, const ChannelSample& sample, float stepLength,
+                                   Illuminator& illuminator);
 };

@@ -1,0 +1,196 @@
+// Integrating colour along a ray whose segments may overlap.
+
+#include "cdrutils/log.h"
+#include "volume/atmos_ray.h"
+#include "volume/fast_math.h"
+
+#include <algorithm>
+
+using KUtils::Color;
+using KUtils::kBlack;
+using KUtils::kWhite;
+using Illuminator = VolumeShader::Illuminator;
+
+namespace {
+
+/// Between one segment's start and the next. A volume that needs more is not making progress.
+constexpr int kMaxSteps = 1000000;
+
+/// Sums the render elements of a ray's steps.
+class ElementSums {
+public:
+    explicit ElementSums(Illuminator& illuminator) : illuminator_(illuminator), wanted_(illuminator.renderElementMask)
+    {
+        if (wanted_.has(RenderElement::NormalisedDepth))
+            wanted_.set(RenderElement::Depth);
+    }
+
+    /// Adds the segment's current step.
+    void add(const VolumeSegment& segment, const Color& weight)
+    {
+        if (wanted_.isEmpty())
+            return;
+        if (wanted_.has(RenderElement::Depth)) {
+            const float depth = segment.volume->params.volzdepth ? segment.opacity.g * segment.ray.t : 0.0f;
+            illuminator_.renderChannels[RenderElement::Depth].r = depth;
+        }
+        sums_.accumulate(illuminator_.renderChannels, wanted_, weight);
+    }
+
+    /// Leaves the sums in the illuminator.
+    void finish(const Color& alpha, float scale)
+    {
+        if (wanted_.isEmpty())
+            return;
+        // Only green: the depth in red stays weighted by alpha, which is what existing composites expect.
+        if (wanted_.has(RenderElement::NormalisedDepth) && alpha.g != 0.0f)
+            sums_[RenderElement::Depth].g /= alpha.g;
+        illuminator_.renderChannels.clear();
+        illuminator_.renderChannels.accumulate(sums_, wanted_, Color(scale));
+    }
+
+private:
+    Illuminator& illuminator_;
+    RenderElements wanted_;
+    RenderChannels sums_;
+};
+
+float giFactor(const VolumeSegment& segment, const Illuminator& illuminator)
+{
+    return illuminator.flags.has(ShadingFlag::SecondaryRay) ? segment.volume->params.giMultiplier : 1.0f;
+}
+
+void attenuateByMedium(VolumeSegment& segment, Illuminator& illuminator)
+{
+    if (segment.volume->flags.has(VolumeFlag::MediumAttenuation))
+        illuminator.applyMediumAttenuation(segment.colour, segment);
+}
+
+bool hasPositiveChannel(const Color& colour)
+{
+    return colour.r > 0.0f || colour.g > 0.0f || colour.b > 0.0f;
+}
+
+} // namespace
+
+void AtmosRay::takeStep(VolumeSegment& segment, bool firstStep)
+{
+    illuminator_.setVolume(segment.volume);
+    if (!segment.volume->shade(segment, illuminator_, time_, firstStep))
+        segment.clearStep();
+}
+
+/// Calls `visit(segment)` for every step of every segment, nearest first, for as long as it returns true.
+///
+/// This is a merge: each active segment holds one step, and the nearest is visited and replaced by its successor.
+/// A segment becomes active only when the march reaches it, so what lies behind opaque smoke is never sampled.
+template <typename Visit>
+void AtmosRay::marchInOrder(Visit&& visit)
+{
+    SegmentPtrPool pool;
+    VolumeSegment** const active = pool.alloc(segmentCount_);
+    if (!active)
+        return;
+    VolumeSegment** activeEnd = active;
+    const auto isNearer = [](const VolumeSegment* a, const VolumeSegment* b) { return a->ray.t < b->ray.t; };
+
+    for (VolumeSegment* reached = segments_; reached; reached = reached->next) {
+        *activeEnd++ = reached;
+        takeStep(*reached, true);
+
+        const float nextStart = reached->next ? reached->next->ray.t : std::numeric_limits<float>::infinity();
+        for (int steps = 0; activeEnd != active; ++steps) {
+            if (steps == kMaxSteps) {
+                if (kind_ == Kind::Colour)
+                    CDRUtils::logMessage("#::Shade - color cycle! pt:%f %f \n", illuminator_.imageX,
+                                         illuminator_.imageY);
+                break;
+            }
+            VolumeSegment** const nearest = std::min_element(active, activeEnd, isNearer);
+            VolumeSegment& segment = **nearest;
+            if (nextStart < segment.ray.t)
+                break;
+            if (!visit(segment))
+                return;
+            if (segment.isFinished())
+                *nearest = *--activeEnd;
+            else
+                takeStep(segment, false);
+        }
+    }
+}
+
+AtmosRay::Radiance AtmosRay::Shade()
+{
+    ElementSums elements(illuminator_);
+    Color colour = kBlack;
+    Color transmittance = illuminator_.transmittance = kWhite;
+
+    marchInOrder([&](VolumeSegment& segment) {
+        ++illuminator_.stepCount;
+        if (!hasPositiveChannel(segment.opacity) && !hasPositiveChannel(segment.colour))
+            return true;
+
+        attenuateByMedium(segment, illuminator_);
+        const Color weight = transmittance * giFactor(segment, illuminator_);
+        colour += segment.colour * weight;
+        illuminator_.addLightSelect(weight);
+        elements.add(segment, transmittance);
+
+        illuminator_.transmittance = transmittance *= transmittanceOf(segment.opacity);
+        if (!(transmittance.maxComponent() < segment.volume->params.stoptransp))
+            return true;
+        transmittance = kBlack;
+        return false;
+    });
+
+    const Color alpha = transmittanceOf(transmittance);
+    elements.finish(alpha, 1.0f);
+    return {colour, alpha};
+}
+
+AtmosRay::Radiance AtmosRay::ShadeProbabilistic(int sampleCount)
+{
+    ElementSums elements(illuminator_);
+    Color colour = kBlack;
+    Color transmittance = illuminator_.transmittance = kWhite;
+
+    // One sample for each 1 / N of transmittance lost, at the same random place in each such stratum.
+    const float firstStratum = illuminator_.nextRandom() + float(sampleCount - 1);
+    int taken = 0;
+    const auto isSampleDue = [&] {
+        const float threshold = (firstStratum - float(taken)) / float(sampleCount);
+        return taken < sampleCount && transmittance.maxComponent() <= threshold;
+    };
+
+    marchInOrder([&](VolumeSegment& segment) {
+        if (!hasPositiveChannel(segment.opacity))
+            return true;
+        illuminator_.transmittance = transmittance *= transmittanceOf(segment.opacity);
+
+        if (isSampleDue()) {
+            ++illuminator_.stepCount;
+            segment.opacity = kWhite;
+            segment.volume->shadeStoredPoint(segment, illuminator_, time_, true);
+            segment.colour *= giFactor(segment, illuminator_);
+            attenuateByMedium(segment, illuminator_);
+        }
+        for (; isSampleDue(); ++taken) {
+            colour += segment.colour;
+            illuminator_.addLightSelect(kWhite);
+            elements.add(segment, kWhite);
+        }
+
+        if (transmittance.maxComponent() < segment.volume->params.stoptransp)
+            taken = sampleCount;
+        return taken < sampleCount;
+    });
+    if (taken == 0)
+        return {};
+
+    const float share = 1.0f / float(sampleCount);
+    const Color alpha(float(taken) / float(sampleCount));
+    illuminator_.scaleResults(share);
+    elements.finish(alpha, share);
+    return {colour * share, alpha};
+}

@@ -1,0 +1,250 @@
+#include "volume/channel_samplers.h"
+
+#include "cache/trilinear.h"
+#include "volume/spline_stencil.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+
+using CDRUtils::Vec3i;
+using KUtils::Color;
+using KUtils::Vector;
+
+namespace {
+
+using Channel = GridChannelProxy<float>;
+using Storage = GridChannelStorage<float>;
+
+/// Those of the chosen slots that hold a channel.
+class BoundSlots {
+public:
+    BoundSlots(const Channel* slots, int count, uint32_t mask) : slots_(slots), mask_(mask & ((1u << count) - 1))
+    {
+        while (mask_ != 0 && !slots_[std::countr_zero(mask_)].valid)
+            mask_ &= mask_ - 1;
+    }
+
+    bool empty() const { return mask_ == 0; }
+    const Vec3i& resolution() const { return slots_[std::countr_zero(mask_)].storage->resolution; }
+
+    /// Sets `out[slot]` to `sample(storage)` for each.
+    template <typename Sample>
+    [[gnu::always_inline]] void sampleInto(float* out, Sample&& sample) const
+    {
+        for (uint32_t rest = mask_; rest != 0; rest &= rest - 1) {
+            const int slot = std::countr_zero(rest);
+            if (slots_[slot].valid)
+                out[slot] = sample(*slots_[slot].storage);
+        }
+    }
+
+private:
+    const Channel* slots_;
+    uint32_t mask_;
+};
+
+bool hasCells(const Vec3i& size)
+{
+    return size.x > 0 && size.y > 0 && size.z > 0;
+}
+
+/// Brings a coordinate into [0, size). One that is not finite gives 0.
+float wrapCoordinate(float coordinate, int size)
+{
+    const float period = float(size);
+    if (coordinate >= 0.0f && coordinate < period)
+        return coordinate;
+    const float remainder = std::fmod(coordinate, period);
+    const float wrapped = remainder < 0.0f ? remainder + period : remainder; // May round up to the period.
+    return wrapped < period ? wrapped : 0.0f;
+}
+
+// ---- Nearest ----
+
+int nearestCell(float coordinate, int size)
+{
+    return std::min(int(KUtils::clampSafe(coordinate + 0.5f, 0.0f, float(size))), size - 1);
+}
+
+void sampleChannelsNearest(const Channel* slots, const Vector& p, float* out, int count, uint32_t mask,
+                           uint32_t weightedMask, int /*weightSlot*/)
+{
+    const BoundSlots bound(slots, count, mask | weightedMask);
+    if (bound.empty() || !hasCells(bound.resolution()))
+        return;
+    const Vec3i& n = bound.resolution();
+    const int64_t index = cellIndex(n, {nearestCell(p.x, n.x), nearestCell(p.y, n.y), nearestCell(p.z, n.z)});
+    bound.sampleInto(out, [index](const Storage& storage) { return storage.read(index); });
+}
+
+// ---- Trilinear ----
+
+AxisSpan linearSpan(float coordinate, int size, bool periodic)
+{
+    if (!periodic)
+        return AxisSpan::clamped(coordinate, size);
+    const float wrapped = wrapCoordinate(coordinate, size);
+    const int lower = int(wrapped);
+    return {lower, lower + 1 < size ? lower + 1 : 0, wrapped - float(lower)};
+}
+
+/// Averages with each corner counted by how much of the `weight` channel it holds.
+void sampleWeighted(TrilinearStencil stencil, const Storage& weight, const Channel* slots, float* out, int count,
+                    uint32_t mask)
+{
+    float total = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        stencil.weights[corner] *= weight.read(stencil.indices[corner]);
+        total += stencil.weights[corner];
+    }
+
+    constexpr float kLeastWeight = 1e-6f;
+    if (total > kLeastWeight) {
+        const float scale = 1.0f / total;
+        BoundSlots(slots, count, mask).sampleInto(out, [&](const Storage& s) { return stencil.sum(s) * scale; });
+        return;
+    }
+    for (int slot = 0; slot < count; ++slot) {
+        if (mask >> slot & 1)
+            out[slot] = 0.0f;
+    }
+}
+
+template <WrapMask Wrap>
+[[gnu::noinline]] void sampleTrilinearAnywhere(const Channel* slots, const Vector& p, float* out, int count,
+                                               uint32_t mask, uint32_t weightedMask, int weightSlot)
+{
+    const bool weighted = weightedMask != 0 && weightSlot >= 0 && weightSlot < count && slots[weightSlot].valid;
+    const BoundSlots plain(slots, count, weighted ? mask : mask | weightedMask);
+    if (plain.empty() && !weighted)
+        return;
+    const Vec3i& n = weighted ? slots[weightSlot].storage->resolution : plain.resolution();
+    if (!hasCells(n))
+        return;
+
+    const TrilinearStencil stencil(n, linearSpan(p.x, n.x, Wrap & WrapX), linearSpan(p.y, n.y, Wrap & WrapY),
+                                   linearSpan(p.z, n.z, Wrap & WrapZ));
+    plain.sampleInto(out, [&](const Storage& storage) { return stencil.sum(storage); });
+    if (weighted)
+        sampleWeighted(stencil, *slots[weightSlot].storage, slots, out, count, weightedMask);
+}
+
+/// The common case, a point with cells on all sides, needs no clamping and finds its corners by strides.
+class InteriorCube {
+public:
+    static bool fitsInside(const Vec3i& n, const Vector& p)
+    {
+        return p.x >= 0.0f && p.x < float(n.x - 1) && p.y >= 0.0f && p.y < float(n.y - 1) && p.z >= 0.0f &&
+               p.z < float(n.z - 1);
+    }
+
+    InteriorCube(const Vec3i& n, const Vector& p) : rowStride_(n.x), planeStride_(rowStride_ * n.y)
+    {
+        const Vec3i cell{int(p.x), int(p.y), int(p.z)};
+        index_ = cell.x + cell.y * rowStride_ + cell.z * planeStride_;
+        fraction_ = p - cell.toVector();
+    }
+
+    float sum(const float* values) const
+    {
+        const auto row = [&](const float* v) { return KUtils::lerp(v[0], v[1], fraction_.x); };
+        const auto plane = [&](const float* v) { return KUtils::lerp(row(v), row(v + rowStride_), fraction_.y); };
+        return KUtils::lerp(plane(values + index_), plane(values + index_ + planeStride_), fraction_.z);
+    }
+
+private:
+    int64_t rowStride_;
+    int64_t planeStride_;
+    int64_t index_;
+    Vector fraction_;
+};
+
+template <WrapMask Wrap>
+void sampleChannelsTrilinear(const Channel* slots, const Vector& p, float* out, int count, uint32_t mask,
+                             uint32_t weightedMask, int weightSlot)
+{
+    const BoundSlots bound(slots, count, mask);
+    if (Wrap == NoWrap && weightedMask == 0 && !bound.empty() && InteriorCube::fitsInside(bound.resolution(), p)) {
+        const InteriorCube cube(bound.resolution(), p);
+        bool allDense = true;
+        bound.sampleInto(out, [&](const Storage& storage) {
+            allDense &= !storage.isVDB;
+            return storage.isVDB ? 0.0f : cube.sum(storage.data.begin());
+        });
+        if (allDense)
+            return;
+    }
+    sampleTrilinearAnywhere<Wrap>(slots, p, out, count, mask, weightedMask, weightSlot);
+}
+
+// ---- Quadratic B-spline ----
+
+bool splineFitsInside(const Vec3i& n, const Vector& p)
+{
+    return SplineTaps::fitInside(p.x, n.x) && SplineTaps::fitInside(p.y, n.y) && SplineTaps::fitInside(p.z, n.z);
+}
+
+SplineStencil interiorSpline(const Vector& p)
+{
+    return {SplineTaps::around(p.x), SplineTaps::around(p.y), SplineTaps::around(p.z)};
+}
+
+SplineStencil borderSpline(const Vec3i& n, const Vector& p, WrapMask wrap)
+{
+    const auto taps = [](float coordinate, int size, bool periodic) {
+        return periodic ? SplineTaps::periodic(wrapCoordinate(coordinate, size), size)
+                        : SplineTaps::clamped(coordinate, size);
+    };
+    return {taps(p.x, n.x, wrap & WrapX), taps(p.y, n.y, wrap & WrapY), taps(p.z, n.z, wrap & WrapZ)};
+}
+
+[[gnu::noinline]] void sampleSplineAnywhere(BoundSlots bound, const Vector& p, float* out, WrapMask wrap)
+{
+    if (!hasCells(bound.resolution()))
+        return;
+    const SplineStencil stencil = borderSpline(bound.resolution(), p, wrap);
+    bound.sampleInto(out, [&](const Storage& storage) { return stencil.sum(storage); });
+}
+
+template <WrapMask Wrap>
+[[gnu::flatten]] void sampleChannelsSpline(const Channel* slots, const Vector& p, float* out, int count, uint32_t mask,
+                                           uint32_t weightedMask, int /*weightSlot*/)
+{
+    const BoundSlots bound(slots, count, mask | weightedMask);
+    if (bound.empty())
+        return;
+    if (Wrap != NoWrap || !splineFitsInside(bound.resolution(), p))
+        return sampleSplineAnywhere(bound, p, out, Wrap);
+
+    const SplineStencil stencil = interiorSpline(p);
+    bound.sampleInto(out, [&](const Storage& storage) { return stencil.sumInterior(storage); });
+}
+
+template <uint32_t... Wrap>
+constexpr std::array<ChannelSampler, 24> makeSamplerTable(std::integer_sequence<uint32_t, Wrap...>)
+{
+    return {((void)Wrap, sampleChannelsNearest)..., sampleChannelsTrilinear<WrapMask(Wrap)>...,
+            sampleChannelsSpline<WrapMask(Wrap)>...};
+}
+
+} // namespace
+
+constinit const std::array<ChannelSampler, 24> ChannelSamplerTable =
+    makeSamplerTable(std::make_integer_sequence<uint32_t, 8>());
+
+Color sampleColorChannelsTrilinear(const GridChannelProxy<Color>& grid, const Vector& point)
+{
+    if (!grid.valid || !hasCells(grid.storage->resolution))
+        return KUtils::kBlack;
+    return TrilinearStencil(grid.storage->resolution, point).sum(*grid.storage);
+}
+
+Color sampleColorChannelsSpline(const GridChannelProxy<Color>& grid, const Vector& point)
+{
+    if (!grid.valid || !hasCells(grid.storage->resolution))
+        return KUtils::kBlack;
+    const Vec3i& n = grid.storage->resolution;
+    return splineFitsInside(n, point) ? interiorSpline(point).sumInterior(*grid.storage)
+                                      : borderSpline(n, point, NoWrap).sum(*grid.storage);
+}
