@@ -1,0 +1,64 @@
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+/// The calling thread's top-level window with this title, or null. Other tests run on the same desktop.
+inline HWND findOwnWindow(const std::wstring& title)
+{
+    HWND window = nullptr;
+    do
+        window = FindWindowExW(nullptr, window, nullptr, title.c_str());
+    while (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId());
+    return window;
+}
+
+inline std::wstring textOf(HWND window)
+{
+    WCHAR text[600] = {};
+    GetWindowTextW(window, text, 600);
+    return text;
+}
+
+/// What a button sends when it is pressed. A simulated click would need the focus, which other tests may take.
+inline void press(HWND window, int id)
+{
+    EXPECT_NE(GetDlgItem(window, id), nullptr) << "no button " << id;
+    PostMessageW(window, WM_COMMAND, id, 0);
+}
+
+/// Stands in for the application's main window.
+struct MainWindow {
+    ~MainWindow() { DestroyWindow(handle); }
+
+    HWND handle = CreateWindowW(L"STATIC", L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 800, 500, nullptr,
+                                nullptr, nullptr, nullptr);
+};
+
+/// Acts once on a modal window, from within its message loop, when it has appeared.
+class FakeUser {
+public:
+    FakeUser(std::wstring title, std::function<void(HWND)> action) : title_(title), action_(action) { current_ = this; }
+    ~FakeUser()
+    {
+        KillTimer(nullptr, timer_);
+        EXPECT_FALSE(action_) << "the window never appeared";
+    }
+
+private:
+    static void CALLBACK look(HWND, UINT, UINT_PTR, DWORD)
+    {
+        const HWND window = findOwnWindow(current_->title_);
+        if (current_->action_ && IsWindowVisible(window))
+            std::exchange(current_->action_, nullptr)(window);
+    }
+
+    static inline FakeUser* current_ = nullptr;
+    std::wstring title_;
+    std::function<void(HWND)> action_;
+    UINT_PTR timer_ = SetTimer(nullptr, 0, 10, look);
+};
