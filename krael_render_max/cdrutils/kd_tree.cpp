@@ -54,7 +54,7 @@ void CdrKDTree::clear()
     mbPool_.release();
     root_.makeEmptyLeaf();
     pointList_.reset();
-    kind_ = Kind::Boxes;
+    kind_ = TreeKind::Boxes;
     built_ = aborted_ = false;
 }
 

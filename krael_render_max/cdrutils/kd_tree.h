@@ -133,7 +133,7 @@ public:
 
     bool isBuilt() const { return built_; }
     bool isAborted() const { return aborted_; }
-    bool isMotionBlurred() const { return kind_ == Kind::MotionBlur; }
+    bool isMotionBlurred() const { return kind_ == TreeKind::MotionBlur; }
     const KUtils::Box& bounds() const { return root_.bounds; }
 
     /// The item of the nearest hit, or `kNoItem`. On a hit `ray.tmax` becomes its distance and `*kind` its kind.
@@ -155,7 +155,7 @@ public:
     std::span<const int32_t> findLeaf(const KUtils::Vector& point) const;
 
 private:
-    enum class Kind : uint8_t {
+    enum class TreeKind : uint8_t {
         Boxes,
         MotionBlur,
         Points,
@@ -225,7 +225,7 @@ private:
     NodePool<KDNode> kdPool_;
     NodePool<MBNode> mbPool_;
     KUtils::Block<int32_t> pointList_; ///< The items of a point tree, in the order of its leaves.
-    Kind kind_ = Kind::Boxes;
+    TreeKind kind_ = TreeKind::Boxes;
     bool built_ = false;
     bool aborted_ = false;
 };

@@ -87,11 +87,11 @@ public:
         if (count < 0 || !makeRoot(count))
             return false;
         switch (tree_.kind_) {
-        case Kind::Boxes:
+        case TreeKind::Boxes:
             return divideRoot<KDNode>(&CdrKDTree::getBBox);
-        case Kind::MotionBlur:
+        case TreeKind::MotionBlur:
             return divideRoot<MBNode>(&CdrKDTree::getStretch);
-        case Kind::Points:
+        case TreeKind::Points:
             return divideRoot<KDNode>(&CdrKDTree::getCenter);
         }
         return false;
@@ -108,7 +108,7 @@ private:
             return false;
         root.itemCount = count;
         std::iota(root.items, root.items + count, 0);
-        root.ownsItems = tree_.kind_ != Kind::Points;
+        root.ownsItems = tree_.kind_ != TreeKind::Points;
         if (!root.ownsItems)
             tree_.pointList_.reset(root.items);
         root.bounds = Box::around({}, 1e20f);
@@ -273,7 +273,7 @@ private:
 bool CdrKDTree::build(int count, bool motionBlur, bool threaded, bool points)
 {
     clear();
-    kind_ = motionBlur ? Kind::MotionBlur : points ? Kind::Points : Kind::Boxes;
+    kind_ = motionBlur ? TreeKind::MotionBlur : points ? TreeKind::Points : TreeKind::Boxes;
 
     Builder builder(*this, threaded);
     if (!builder.run(count)) {

@@ -57,7 +57,7 @@ private:
     /// An item that straddles a split comes up in several leaves. Points never do.
     bool isListed(int item) const
     {
-        return tree_.kind_ != Kind::Points &&
+        return tree_.kind_ != TreeKind::Points &&
                std::any_of(results_, results_ + found_, [item](const PT& entry) { return entry.item == item; });
     }
 
