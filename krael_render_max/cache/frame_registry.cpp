@@ -5,6 +5,7 @@
 #include "cdrutils/enum_files.h"
 #include "cdrutils/log.h"
 #include "kutils/file.h"
+#include "kutils/immortal.h"
 #include "kutils/numeric.h"
 
 #include <algorithm>
@@ -20,9 +21,8 @@ FrameDataArray* hostRegistry = nullptr;
 /// Never destroyed: by the time the module unloads, the threads and libraries that frames depend on may be gone.
 FrameDataArray& ownRegistry()
 {
-    alignas(FrameDataArray) static std::byte storage[sizeof(FrameDataArray)];
-    static FrameDataArray* const registry = new (storage) FrameDataArray;
-    return *registry;
+    static KUtils::Immortal<FrameDataArray> registry;
+    return registry.value;
 }
 
 void logReference(const char* change, const CindraFrameData& frame)
@@ -98,8 +98,8 @@ FrameDataArray::~FrameDataArray()
 
 KUtils::CriticalSection& getFrameDataLock()
 {
-    static KUtils::CriticalSection lock(KUtils::CriticalSection::kNoSpin);
-    return lock;
+    static KUtils::Immortal<KUtils::CriticalSection> lock(KUtils::CriticalSection::kNoSpin);
+    return lock.value;
 }
 
 void setFrameDataArray(FrameDataArray* registry)

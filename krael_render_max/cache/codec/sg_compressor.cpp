@@ -108,7 +108,7 @@ SGResult SGCompressor<Axes>::runTask(Task task)
 {
     result_ = SGResult::JobsNotRun;
     nextBlock_ = 0;
-    initThreads();
+    initThreads(requestedJobs_);
     run(int(task));
     return result_;
 }

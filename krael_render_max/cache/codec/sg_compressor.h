@@ -25,6 +25,8 @@ public:
         BitWriter::Bytes bytes; ///< The result.
     };
 
+    explicit SGCompressor(int requestedJobs = kDefaultThreadCount) : requestedJobs_(requestedJobs) {}
+
     /// Decodes a whole stream, which must hold exactly out.size() values. Never reads outside `stream`, whatever it
     /// holds. After a failure, which is logged, `out` is undefined.
     SGResult decompress(ByteSpan stream, std::span<float> out);
@@ -47,6 +49,7 @@ private:
     SGResult locateZones(ByteReader stream, std::span<float> out);
     SGResult runTask(Task task);
 
+    int requestedJobs_;
     std::atomic<SGResult> result_{SGResult::JobsNotRun};
     std::atomic<int> nextBlock_{0}; ///< Jobs take blocks as they come free: empty space decodes much faster than smoke.
     CdrArray<Zone> zones_;

@@ -1,6 +1,6 @@
 #include "cache/ovr/open_file_set.h"
 
-#include "cache/ovr/string_hash.h"
+#include "kutils/lookup3.h"
 
 #include <cstring>
 #include <span>
@@ -13,6 +13,11 @@ constexpr float kMaxLoad = 0.8f;
 
 /// A table that is at least half full grows rather than widen its neighbourhoods beyond this.
 constexpr uint32_t kWidestNeighbourhood = 32;
+
+uint32_t hashString(const char* path)
+{
+    return KUtils::lookup3(path, std::strlen(path));
+}
 
 } // namespace
 
