@@ -70,7 +70,7 @@ CINDRA_EXPORT void vfree(void* block) noexcept
 {
     if (!block)
         return;
-    liveBlockCount.fetch_sub(1, std::memory_order_relaxed);
+    liveBlockCount.fetch_sub(1, std::memory_order_release);
     std::free(block);
 }
 
