@@ -151,6 +151,12 @@ public:
         return approach < 0.0f ? HitKind::Enter : HitKind::Leave;
     }
 
+    KUtils::Vector getNormal(int item, const Ray&) const override
+    {
+        const auto& [a, b, c] = triangles_[item];
+        return normalize(cross(b - a, c - a));
+    }
+
 private:
     std::vector<std::array<KUtils::Vector, 3>> triangles_;
 };

@@ -1,0 +1,139 @@
+#include "tests/shaders/scene_volume.h"
+#include "tests/support/log_capture.h"
+
+#include <optional>
+#include <random>
+
+using namespace TestSupport;
+using KUtils::Box;
+using KUtils::RaySpan;
+using KUtils::Transform;
+using KUtils::Vector;
+
+namespace {
+
+constexpr Vector kCentre(24.0f);
+constexpr float kRadius = 12.0f;
+
+class Isosurface : public SceneTest {
+protected:
+    Isosurface()
+    {
+        ball.params.surflevel = 8.0f;
+        ball.params.rendstep = 0.5f;
+    }
+
+    /// Calls `check` with each of many rays towards the ball, in grid space, and what the volume makes of it.
+    void shoot(const std::function<void(const RaySpan&, const std::optional<KUtils::SurfaceInfo>&)>& check)
+    {
+        ball.withContext(downwardRay(), [&](KUtils::KraelContext& context) {
+            std::mt19937 random(1);
+            const auto anywhere = [&] {
+                std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
+                return Vector{axis(random), axis(random), axis(random)};
+            };
+            const Transform toWorld = ball.getObjectTransform(0.0f);
+            for (int i = 0; i < 1000; ++i, ++context.rayId) {
+                const Vector origin = kCentre + normalize(anywhere()) * 60.0f;
+                const RaySpan span{origin, normalize(kCentre + anywhere() * 6.0f - origin)};
+                KUtils::Ray ray{{toWorld * span.origin, toWorld.m * span.direction}};
+                ray.context = &context;
+                std::optional<KUtils::SurfaceInfo> hit;
+                if (ball.intersect(ray) == KUtils::kSurfaceHit)
+                    ball.generator.getSurfaceInfo(ray, hit.emplace());
+                check(span, hit);
+            }
+        });
+    }
+
+    SceneVolume& ball =
+        SceneVolume::add(Mode::Isosurface, 48, [](const Vector& p) { return 20.0f - (p - kCentre).length(); });
+};
+
+TEST_F(Isosurface, HitsAndNormalsLieOnTheBallUnderAMirroredRotatedStretch)
+{
+    const Transform toWorld{{{{0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, -0.5f}, {1.0f, 0.0f, 0.0f}}}, {5.0f, 6.0f, 7.0f}};
+    ball.place(toWorld);
+    shoot([&](const RaySpan& ray, const auto& hit) {
+        ASSERT_TRUE(hit);
+        const Vector radial = ray.at(hit->distance) - kCentre;
+        EXPECT_NEAR(radial.length(), kRadius, 0.05f);
+        const Vector normalInGrid = normalize(transpose(toWorld.m) * hit->normal);
+        EXPECT_GT(dot(normalInGrid, normalize(radial)), std::cos(5.0f * KUtils::kPi / 180.0f));
+    });
+}
+
+struct Cut {
+    std::vector<Box> boxes;
+    bool inverted;
+};
+
+class Cutter : public Isosurface, public testing::WithParamInterface<Cut> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    , Cutter,
+    testing::Values(Cut{{{{0, 0, 0}, {48, 27, 26}}}, false}, Cut{{{{20, 20, 20}, {60, 60, 60}}}, true},
+                    Cut{{{{-20, -9, -9}, {-15, 57, 57}}, {{2, -9, -9}, {6, 57, 57}}, {{22, -9, -9}, {28, 57, 57}}},
+                        false}));
+
+TEST_P(Cutter, LeavesTheIntersectionOfTheTwoSolids)
+{
+    const Cut& cut = GetParam();
+    const BoxMesh mesh(cut.boxes);
+    ball.gizmoTree = &mesh;
+    ball.flags.set(VolumeFlag::InvertGizmo, cut.inverted);
+
+    // The first point of the ray inside the solid, when that is grown or shrunk by the tolerance.
+    const auto firstInside = [&](const RaySpan& ray, float growth) {
+        for (float t = 45.0f; t < 75.0f; t += 0.01f) {
+            const Vector p = ray.at(t);
+            const auto holds = [&](const Box& box) { return box.widened(cut.inverted ? -growth : growth).contains(p); };
+            if ((p - kCentre).length() < kRadius + growth && std::ranges::any_of(cut.boxes, holds) != cut.inverted)
+                return t;
+        }
+        return KUtils::kLargeFloat;
+    };
+
+    const LogCapture log;
+    int cutFaces = 0;
+    shoot([&](const RaySpan& ray, const auto& hit) {
+        const float distance = hit ? hit->distance : KUtils::kLargeFloat;
+        EXPECT_GE(distance, firstInside(ray, 0.06f) - 0.01f);
+        EXPECT_LE(distance, firstInside(ray, -0.06f));
+        if (hit && (hit->point - kCentre).length() < kRadius - 0.1f) {
+            ++cutFaces;
+            EXPECT_LT(dot(hit->normal, ray.direction), 0.0f);
+        }
+    });
+    EXPECT_GT(cutFaces, 50);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(Isosurface, IsLitByItsMaterialWithoutShadowingItself)
+{
+    ball.sceneNode->SetMtl(Krender::createMaterial({.diffuse = KUtils::Color(0.8f)}));
+    for (const float x : {0.0f, 3.3f, 7.1f, 10.0f}) {
+        Krender::RenderJob job = singleRay(kCentre + Vector(x, 0.4f, 50.0f), {0, 0, -1});
+        job.lights = {sunlight({0, 0, -1})};
+        EXPECT_NEAR(renderPixel(job).color.g, 0.8f * std::sqrt(1.0f - KUtils::sqr(x / kRadius)), 0.02f) << x;
+    }
+}
+
+TEST_F(Isosurface, GlassIsEnteredAndLeftByRefractedAndShadowRays)
+{
+    const float absorption = 0.05f;
+    ball.sceneNode->SetMtl(Krender::createMaterial(
+        {.diffuse = KUtils::kBlack, .refraction = KUtils::Color(0.5f), .ior = 1.0f, .absorption = {0, absorption, 0}}));
+
+    Krender::RenderJob through = singleRay(kCentre + Vector(0, 0, 50), {0, 0, -1});
+    through.background = KUtils::kWhite;
+    const KUtils::Color expected(0.25f, 0.25f * std::exp(-absorption * 2.0f * kRadius), 0.25f);
+    EXPECT_THAT(renderPixel(through).color, IsNear(expected, 0.002f));
+
+    addBox({{-99, -99, -2}, {99, 99, -1}}, {.diffuse = KUtils::kWhite});
+    Krender::RenderJob floor = singleRay({24, 23, 0}, {0, 1, -1});
+    floor.lights = {sunlight({0, 0, -1})};
+    EXPECT_NEAR(renderPixel(floor).color.r, 0.25f, 1e-4f);
+}
+
+} // namespace
