@@ -1,0 +1,108 @@
+#include "cache/readers/grid_mapping.h"
+#include "tests/support/heap.h"
+#include "tests/support/held_grid.h"
+
+#include <gmock/gmock.h>
+
+using namespace GridChannels;
+using namespace TestSupport;
+using CDRUtils::Vec3i;
+
+namespace {
+
+TEST(GridMappings, ParseAndFormatAgreeAndDropWhatIsNoChannel)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1,Temperature_cdr;2,Smoke_cdr;", "1,Temperature_cdr;2,Smoke_cdr;"},
+        {"4,VelX;5,a,b", "4,VelX;5,a,b;"},
+        {"-1,a;26,b;4294967298,c;25,d;7", "25,d;7,;"},
+        {nullptr, ""}};
+    for (const auto& [text, expected] : cases) {
+        CacheIO::GridMappings mappings;
+        parseGridMappings(text, mappings);
+        CDRUtils::CdrString formatted = "stale";
+        formatGridMappings(mappings, formatted);
+        EXPECT_STREQ(formatted.ptr(), expected);
+    }
+}
+
+/// The parameter is the file's extension.
+class ReaderImportTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        loadPlainVdbReader();
+        ASSERT_TRUE(initCacheIO(CacheIO::kField3DReader, nullptr, nullptr));
+    }
+
+    ImportResult load(const char* mapping, bool headerOnly = false)
+    {
+        return frame.loadFile(path.c_str(), mapping, 7.0, true, headerOnly);
+    }
+
+    const bool isVdb = GetParam() == "vdb";
+    const TempDir dir;
+    const std::string path = dir.file("frame." + GetParam());
+    const LeakCheck leaks;
+    CindraFrameData frame;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothLibraries, ReaderImportTest, testing::Values("f3d", "vdb"));
+
+TEST_P(ReaderImportTest, FillsTheMappedChannels)
+{
+    writeGridFile(path, {{"soot", {2, 1, 2}, {1, 2, 0, 4}}, {"heat", {2, 1, 2}, {5, 6, 7, 8}}});
+
+    ASSERT_EQ(load("2,soot;10,absent;1,Temperature_cdr"), ImportResult::Ok);
+    EXPECT_EQ(frame.resolution, (Vec3i{2, 1, 2}));
+    EXPECT_EQ(frame.channelFlags, bit(ChSmoke) | bit(ChT));
+    EXPECT_EQ(frame.getGridChannel(ChSmoke).storage->isVDB, isVdb);
+    EXPECT_EQ(frame.getGridChannel(ChSmoke).storage->read(3), 4);
+    EXPECT_EQ(frame.params.time, 7.0);
+    float range[2];
+    EXPECT_TRUE(frame.getChannelRange(ChT, range));
+    EXPECT_THAT(range, testing::ElementsAre(5, 3));
+
+    ASSERT_EQ(load("2,soot", true), ImportResult::Ok);
+    EXPECT_TRUE(frame.hasGridChannel(ChSmoke));
+    EXPECT_FALSE(frame.getGridChannel(ChSmoke).valid);
+}
+
+TEST_P(ReaderImportTest, OnlyOpenVdbFilesNeedNoMappingAndKeepTheirOwnTime)
+{
+    writeGridFile(path, {{"anything", {1, 1, 1}, {1}}}, 2.5);
+    ASSERT_EQ(load(""), isVdb ? ImportResult::Ok : ImportResult::NoMappings);
+    if (isVdb) {
+        EXPECT_TRUE(frame.hasGridChannel(ChSmoke));
+        EXPECT_EQ(frame.params.time, 2.5);
+    }
+}
+
+TEST_P(ReaderImportTest, DropsAVelocityThatLacksAComponent)
+{
+    writeGridFile(path, {{"vel.x", {1, 1, 1}, {3}}, {"vel.y", {1, 1, 1}, {0}}, {"vel.z", {1, 1, 1}, {4}}});
+
+    ASSERT_EQ(load("4,vel.x;5,vel.y;6,VelocityZ_cdr"), ImportResult::Ok);
+    EXPECT_EQ(frame.getGridChannel(ChSpeed).storage->read(0), 5);
+
+    ASSERT_EQ(load("4,vel.x;5,vel.y"), ImportResult::Ok);
+    EXPECT_EQ(frame.channelFlags, 0u);
+    EXPECT_FALSE(frame.getGridChannel(ChVelX).valid);
+}
+
+TEST_P(ReaderImportTest, PassesTheLibrarysFailuresOn)
+{
+    EXPECT_EQ(load("2,a"), ImportResult::CannotOpen);
+
+    const std::string whole = Readers::Plain::encode({{"a", {2, 1, 1}, {1, 2}}});
+    for (size_t length = 0; length < whole.size(); length += 7) {
+        writeFile(path, whole.substr(0, length));
+        EXPECT_EQ(load("2,a"), isVdb ? ImportResult::BrokenFile : ImportResult::F3dUnreadable) << length;
+    }
+
+    writeGridFile(path,
+                  {{"a", {1, 1, 1}, {1}}, {"b", {1, 1, 1}, {1}, KUtils::Transform::translation(KUtils::Vector(1e5f))}});
+    EXPECT_EQ(load("2,a;1,b"), isVdb ? ImportResult::VdbOutOfMemory : ImportResult::F3dOutOfMemory);
+}
+
+} // namespace
