@@ -1,0 +1,3 @@
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define TINYEXR_IMPLEMENTATION
+#include "host/cli/codecs.h"

@@ -1,0 +1,74 @@
+#include "host/cli/scene.h"
+
+#include "host/cli/job_reader.h"
+#include "max/conversions.h"
+#include "maxsdk/core.h"
+
+namespace Cli {
+
+Scene::Scene(SceneFile file, const MainPlugin::PluginOptions& options)
+    : file_(std::move(file)), job_(readJob(file_.root)), plugin_(options)
+{
+    Krender::installRenderer();
+    Value& root = file_.root;
+    for (Value* texture : root.list("texture"))
+        addTexture(*texture);
+    for (Value* mesh : root.list("mesh"))
+        addMesh(*mesh);
+    for (Value* simulator : root.list("simulator"))
+        addSimulator(*simulator);
+
+    // Last, because a parameter may name any node.
+    for (const auto& [parameters, table] : parameterTables_)
+        setParameters(*parameters, *table);
+    if (Value* volumes = root.find("volumes"))
+        setParameters(plugin_.renderSettings(), *volumes);
+    root.rejectUnknownKeys();
+}
+
+void Scene::seek(double frame)
+{
+    const double ticks = GetTicksPerFrame();
+    job_.time = KUtils::saturatingCast<TimeValue>(std::round(frame * ticks));
+
+    // Two keys that enclose the shutter make the motion exact within it.
+    const double reach = std::abs(job_.shutterCenter) + job_.shutterDuration + 1.0;
+    for (const Motion& motion : motions_)
+        for (const double key : {frame - reach, frame + reach}) {
+            const TimeValue t = KUtils::saturatingCast<TimeValue>(key * ticks);
+            motion.node->SetNodeTM(t, motion.placement * TransMatrix(motion.velocity * float(t / ticks)));
+        }
+
+    for (const CacheInput& cache : caches_) {
+        try {
+            cache.load(job_.time);
+        } catch (const std::runtime_error& error) {
+            cache.key->fail(error.what());
+        }
+    }
+    if (file_.frameContents)
+        frameContents();
+}
+
+Krender::RenderStatus Scene::render(Krender::FrameBuffer& frameBuffer, Krender::RenderMonitor& monitor)
+{
+    return Krender::render(job_, frameBuffer, monitor);
+}
+
+void Scene::frameContents()
+{
+    KUtils::Box bounds = KUtils::Box::empty();
+    for (MainPlugin::Simulator* simulator : simulators_)
+        bounds += simulator->objectBounds();
+    if (bounds.isEmpty())
+        return;
+
+    Krender::Camera& camera = job_.camera;
+    const float halfWidth = std::tan(camera.fieldOfView * KUtils::kPi / 360.0f);
+    const float halfSide = halfWidth * std::min(1.0f, float(job_.height) / float(job_.width));
+    const KUtils::Vector back = normalize(camera.position - camera.lookAt);
+    camera.lookAt = bounds.center();
+    camera.position = camera.lookAt + back * (0.5f * bounds.size().length() / halfSide);
+}
+
+} // namespace Cli

@@ -1,0 +1,156 @@
+#include "tests/support/exr.h"
+#include "tests/support/process.h"
+
+#include <gmock/gmock.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+using namespace TestSupport;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string kPuff = kStage + "[[simulator]]\nname = 'puff'\ncache = 'puff_####.ovr'\n";
+
+class CindraRender : public SceneTest {
+protected:
+    CindraRender() { writeCache("puff_0000.ovr", makePuff()); }
+
+    ProcessResult run(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), (binDir() / "cindra-render").string());
+        return runProcess(arguments);
+    }
+
+    ProcessResult runScene(const std::string& toml, const std::string& output, std::vector<std::string> arguments = {})
+    {
+        writeFile(dir.file("scene.toml"), toml);
+        arguments.insert(arguments.end(), {dir.file("scene.toml"), "-o", dir.file(output)});
+        return run(arguments);
+    }
+};
+
+TEST_F(CindraRender, ShowsASlabWithTheCoverageOfBeerLambert)
+{
+    CacheWriter::Frame slab({16, 16, 16});
+    slab.standOnOrigin(2.0f);
+    slab.addGrid(GridChannels::ChSmoke, [](int, int, int) { return 1.0f; });
+    writeCache("slab_0002.ovr", slab);
+
+    const ProcessResult result = runScene(R"(
+        image = { width = 9, height = 9, background = [0.25, 0.5, 1] }
+        camera = { position = [0, -100, 16], look_at = [0, 0, 16], ortho_width = 90 }
+        [[simulator]]
+        name = "slab"
+        cache = "slab_####.ovr"
+        params = { smoketransp = 0.1, rendstep = 10, jitter = false }
+    )",
+                                          "slab.exr", {"--frame", "2", "--set", "slab.smoketransp=0.9"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, dir.file("slab.exr") + "\n");
+    EXPECT_EQ(result.err, "");
+
+    const Picture picture = readExr(dir.file("slab.exr"));
+    const float transmittance = std::pow(0.9f, 16.0f);
+    EXPECT_NEAR(picture.center().alpha, 1 - transmittance, 0.004f);
+    EXPECT_NEAR(picture.center().color.b, transmittance, 0.004f);
+    EXPECT_EQ(picture.at(0, 0).color, KUtils::Color(0.25f, 0.5f, 1.0f));
+    EXPECT_EQ(picture.at(0, 0).alpha, 0.0f);
+}
+
+TEST_F(CindraRender, WritesPngInSrgb)
+{
+    ASSERT_EQ(runScene("image.background = [0.214, 0.001, 7]\ncamera.position = [0, -1, 0]", "sky.png").status, 0);
+    int width, height, channels;
+    stbi_uc* rgb = stbi_load(dir.file("sky.png").c_str(), &width, &height, &channels, 3);
+    ASSERT_TRUE(rgb);
+    EXPECT_THAT(std::span(rgb, 3), testing::ElementsAre(127, 3, 255));
+    stbi_image_free(rgb);
+}
+
+TEST_F(CindraRender, GivesTheSameBytesOnAnyNumberOfThreadsAndOneFileForEachElement)
+{
+    const std::string scene = kPuff + "[[element]]\ntype = 'lighting'\n";
+    ASSERT_EQ(runScene(scene, "one.exr", {"--threads", "1"}).status, 0);
+    ASSERT_EQ(runScene(scene, "five.exr", {"--threads", "5"}).status, 0);
+    EXPECT_TRUE(readFile(dir.file("one.exr")) == readFile(dir.file("five.exr")));
+    EXPECT_GT(readExr(dir.file("five.lighting.exr")).center().color.sum(), 0.0f);
+}
+
+TEST_F(CindraRender, FramesAndLightsACacheGivenAlone)
+{
+    const ProcessResult result = run({dir.file("puff_0000.ovr"), "-o", dir.file("puff.exr"), "--set", "image.width=32",
+                                      "--set", "image.height=24", "--set", "cache.earg=0"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Picture picture = readExr(dir.file("puff.exr"));
+    EXPECT_GT(picture.center().alpha, 0.8f);
+    EXPECT_GT(picture.center().color.r, 0.1f);
+    EXPECT_EQ(picture.at(16, 0).alpha, 0.0f);
+}
+
+TEST_F(CindraRender, ShowsTheLibrarysWarnings)
+{
+    CacheWriter::Frame still = makePuff();
+    still.grids.resize(1);
+    writeCache("puff_0000.ovr", still);
+    const ProcessResult result = runScene(kPuff, "out.png", {"--set", "image.motion_blur=true"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.err, HasSubstr("puff: There is no Grid Velocity channel in the cache"));
+}
+
+TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
+{
+    const std::string whole = readFile(dir.file("puff_0000.ovr"));
+    writeFile(dir.file("puff_0001.ovr"), whole.substr(0, whole.size() / 2));
+    std::string damaged = whole;
+    damaged.replace(whole.size() / 8, whole.size() / 2, whole.size() / 2, '\xff');
+    writeFile(dir.file("puff_0002.ovr"), damaged);
+
+    const struct {
+        std::string scene;
+        std::vector<std::string> arguments;
+        std::string expected;
+    } mistakes[] = {
+        {kPuff + "positon = [0, 0, 0]", {}, "scene.toml:12: simulator.positon: unknown key"},
+        {kPuff + "params.rendmode = 1", {}, "scene.toml:12: simulator.params.rendmode: unknown parameter"},
+        {kPuff + "params.smoketransp = 'thin'", {}, "simulator.params.smoketransp: must be"},
+        {kPuff + "params.gizmo = 'nobody'", {}, "simulator.params.gizmo: no object is called 'nobody'"},
+        {kPuff + "ramps.opacity = [[0, 0, 0]]", {}, "simulator.ramps.opacity: must be an array of 2"},
+        {kPuff + "= 1", {}, "scene.toml:12: "},
+        {"[image]", {}, "scene.toml: the key 'camera' is missing"},
+        {kPuff, {"--set", "puff.jitter=2"}, "--set puff.jitter=2: "},
+        {kPuff, {"--set", "smoke.jitter=1"}, "'smoke'"},
+        {kPuff, {"--frame", "1"}, "puff_0001.ovr"},
+        {kPuff, {"--frame", "2"}, "puff_0002.ovr"},
+        {kPuff, {"--frame", "9"}, "puff_0009.ovr"},
+        {kPuff, {"--threads", "none"}, "--threads"},
+    };
+    writeFile(dir.file("out.png"), "precious");
+    for (const auto& [scene, arguments, expected] : mistakes) {
+        const ProcessResult result = runScene(scene, "out.png", arguments);
+        EXPECT_EQ(result.status, 1) << expected;
+        EXPECT_THAT(result.err, HasSubstr(expected));
+        EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+        EXPECT_EQ(readFile(dir.file("out.png")), "precious");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5) << "a draft was left behind";
+
+    const ProcessResult unwritable = runScene(kPuff, "nowhere/out.png");
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_THAT(unwritable.err, HasSubstr("out.png: cannot be written"));
+}
+
+TEST(Examples, HoldOnlyKnownKeysAndParameters)
+{
+    int scenes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(binDir().parent_path() / "example_scenes"))
+        if (entry.path().extension() == ".toml") {
+            EXPECT_NO_THROW(Cli::Scene(Cli::SceneFile::load(entry.path().string()))) << entry.path();
+            ++scenes;
+        }
+    EXPECT_GT(scenes, 0);
+}
+
+} // namespace

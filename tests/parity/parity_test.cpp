@@ -1,0 +1,43 @@
+// The Windows libraries under Wine against the Linux ones.
+
+#include "tests/support/exr.h"
+#include "tests/support/process.h"
+
+using namespace TestSupport;
+
+namespace {
+
+std::string windowsFile(const char* name)
+{
+    return binDir().parent_path().parent_path() / "windows" / "bin" / name;
+}
+
+using Parity = SceneTest;
+
+TEST_F(Parity, BothBuildsRenderTheSamePictures)
+{
+    writeCache("puff_0000.ovr", makePuff(24));
+    writeCache("puff_0001.ovr", makePuff(24, 1.0f));
+    const std::string wine = std::filesystem::canonical(binDir().parent_path() / "scripts" / "wine");
+
+    for (const char* objects : {
+             "params = { rendMode = 0 }",
+             "params = { rendMode = 1, sampler = 2, lightcache = false }",
+             "params = { rendMode = 2, sarg = 1, hhfactor = 20 }",
+             "params = { rendMode = 3 }",
+         }) {
+        writeFile(dir.file("scene.toml"), kStage + "[[simulator]]\nname = 'puff'\ncache = 'puff_####.ovr'\n" + objects);
+        const auto renderWith = [&](std::vector<std::string> command, const char* output) {
+            command.insert(command.end(), {dir.file("scene.toml"), "--frame", "0.5", "-o", dir.file(output)});
+            const ProcessResult result = runProcess(command);
+            EXPECT_EQ(result.status, 0) << result.err;
+            return readExr(dir.file(output));
+        };
+        const Picture native = renderWith({binDir() / "cindra-render"}, "linux.exr");
+        const Picture windows = renderWith({wine, windowsFile("cindra-render.exe")}, "windows.exr");
+        EXPECT_GT(native.mean().alpha, 0.1f) << objects;
+        EXPECT_LT(largestDifference(native, windows), 1e-3f) << objects;
+    }
+}
+
+} // namespace
