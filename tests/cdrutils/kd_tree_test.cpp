@@ -158,13 +158,16 @@ TEST_F(KDTree, RaysHitWhatALoopOverAllItemsHitsWithFarFewerTests)
 
 TEST_F(KDTree, PlanesSeparateLongDiagonalStreaksThatNoAxisCan)
 {
-    SphereTree tree(1000);
-    tree.radius = 1e-4f;
+    // Parallel streaks side by side: each straddles every axis split, and none a plane between two of them.
+    SphereTree tree;
+    tree.radius = 1e-5f;
     tree.motion = {3.0f, -2.0f, 4.0f};
+    for (int i = 0; i < 1000; ++i)
+        tree.centers.push_back(Vector(4e-4f, 0.0f, -3e-4f) * float(i));
     ASSERT_TRUE(tree.build(tree.count(), true, false, false));
     for (int item = 0; item < tree.count(); ++item) {
         const auto leaf = tree.findLeaf(tree.centers[item] + tree.motion * 0.9f);
-        ASSERT_LT(leaf.size(), 500u); // Every streak straddles every axis split, which would leave all 1000.
+        ASSERT_LE(leaf.size(), 15u);
         ASSERT_EQ(std::ranges::count(leaf, item), 1);
     }
 }
