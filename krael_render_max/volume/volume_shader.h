@@ -14,6 +14,7 @@
 #include <memory>
 
 class CindraFrameData;
+struct FireLightProps;
 
 namespace CDRUtils {
 class CdrKDTree;
@@ -28,6 +29,14 @@ enum class Crossing : uint32_t {
     Leaving = 0x1,
     Entering = 0x2,
     Any = 0x3,
+};
+
+/// What became of the transparent-cell map.
+enum class OptimizeResult : int32_t {
+    NotBuilt = 0, ///< The volume does not qualify, or memory ran out.
+    Built = 1,
+    NothingTransparent = 2,
+    Aborted = 3,
 };
 
 /// One simulator's volume for one render, independent of any renderer.
@@ -71,6 +80,28 @@ public:
 
     /// The caller owns the result, which is null when memory runs out.
     virtual ICdrGridLightCache* createGridLightCache();
+
+    // ---- Pre-computation (../precompute) ----
+    //
+    // A pass that builds nothing leaves its result empty. Those that answer a bool say whether the user aborted;
+    // running out of memory is no abort. `threads` is the number of workers, or -1 for the default.
+
+    /// Builds `transparentCells`, if the grid is large enough for that to pay and nothing moves or textures its
+    /// samples.
+    OptimizeResult optimizeVolumetrics(int threads);
+
+    /// Builds `selfIllumMap`, each cell of which stands for `reduction` cells of the grid.
+    bool calcSelfIllumination(float reduction, float emissionScale, int threads);
+
+    /// Turns the fire into point lights, brightest first. A `maxLights` of 0 keeps them all.
+    bool calcAdditionalLights(int maxLights, CDRUtils::CdrArray<FireLightProps>& lights, int threads);
+
+    /// Builds `motionBlurGrid` from `getVelocity` over the shutter.
+    bool calcMotionBlurGrid(int threads);
+
+    /// Bakes the coarse and medium displacement textures into the channels, and builds `displacementArrays` for the
+    /// fine one. `quiet` reports into a progress that the caller has begun.
+    bool calcDisplacementLevels(bool quiet);
 
     // ---- Supplied by the host ----
 
