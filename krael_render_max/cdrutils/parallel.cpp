@@ -21,15 +21,6 @@ constexpr DWORD kExitPatienceMs = 100;
 KUtils::ThreadManager* globalThreadManager = nullptr;
 int globalThreadManagerSets = 0;
 
-/// The list of live passes, under getParallelRegistryLock().
-CdrParallel* firstLivePass = nullptr;
-
-KUtils::CriticalSection& getParallelRegistryLock()
-{
-    static KUtils::Immortal<KUtils::CriticalSection> lock;
-    return lock.value;
-}
-
 void warnOfMissingThreadManager(const char* passName, bool threadsWereChosen)
 {
     constexpr const char* kWarning =
@@ -43,6 +34,18 @@ void warnOfMissingThreadManager(const char* passName, bool threadsWereChosen)
 }
 
 } // namespace
+
+/// The live passes of one module.
+struct CdrParallel::Registry {
+    static Registry& ofThisModule()
+    {
+        static KUtils::Immortal<Registry> registry;
+        return registry.value;
+    }
+
+    KUtils::CriticalSection lock;
+    CdrParallel* first = nullptr;
+};
 
 /// A job, and the pooled thread that is parked for it.
 class CdrParallel::Worker final : public KUtils::ThreadProcedure {
@@ -97,20 +100,29 @@ private:
 CdrParallel::CdrParallel(KUtils::ThreadManager* threadManager) : threadManager_(threadManager)
 {
     callerJob_.owner = this;
-    const KUtils::ScopedCriticalSection held(getParallelRegistryLock());
-    nextLive_ = std::exchange(firstLivePass, this);
+    enterRegistry();
 }
 
 CdrParallel::~CdrParallel()
 {
-    {
-        const KUtils::ScopedCriticalSection held(getParallelRegistryLock());
-        CdrParallel** link = &firstLivePass;
-        while (*link != this)
-            link = &(*link)->nextLive_;
-        *link = nextLive_;
-    }
+    leaveRegistry();
     dropJobs();
+}
+
+void CdrParallel::enterRegistry()
+{
+    registry_ = &Registry::ofThisModule();
+    const KUtils::ScopedCriticalSection held(registry_->lock);
+    nextLive_ = std::exchange(registry_->first, this);
+}
+
+void CdrParallel::leaveRegistry()
+{
+    const KUtils::ScopedCriticalSection held(registry_->lock);
+    CdrParallel** link = &registry_->first;
+    while (*link != this)
+        link = &(*link)->nextLive_;
+    *link = nextLive_;
 }
 
 bool CdrParallel::isAborted() const
@@ -125,8 +137,12 @@ Job& CdrParallel::job(int index)
 
 void CdrParallel::initThreads(int threads)
 {
-    if (!threadManager_)
+    if (!threadManager_) {
+        // Another module may have made the pass, but it is this one's release that must drop its jobs.
+        leaveRegistry();
+        enterRegistry();
         threadManager_ = globalThreadManager;
+    }
     name_ = getName();
 
     if (threadManager_) {
@@ -296,8 +312,9 @@ void releaseGlobalThreadManager()
         return;
 
     globalThreadManager = nullptr;
-    const KUtils::ScopedCriticalSection held(getParallelRegistryLock());
-    for (CdrParallel* pass = firstLivePass; pass; pass = pass->nextLive_) {
+    CdrParallel::Registry& registry = CdrParallel::Registry::ofThisModule();
+    const KUtils::ScopedCriticalSection held(registry.lock);
+    for (CdrParallel* pass = registry.first; pass; pass = pass->nextLive_) {
         pass->dropJobs();
         pass->threadManager_ = nullptr;
     }

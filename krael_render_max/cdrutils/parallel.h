@@ -87,6 +87,7 @@ private:
     friend struct Job;
     friend void releaseGlobalThreadManager();
     class Worker;
+    struct Registry;
 
     /// A borrowed job body.
     struct Holder {
@@ -94,6 +95,8 @@ private:
         void (*call)(void* object, Job& job);
     };
 
+    void enterRegistry();
+    void leaveRegistry();
     bool startWorkers(int count);
     void dropJobs();
     void runJobs(Holder holder, KUtils::ProgressCallback* progress);
@@ -119,7 +122,9 @@ private:
     int runningJobs_ = 0;
     bool abortedAtBarrier_ = false;
 
-    CdrParallel* nextLive_ = nullptr; ///< Links all passes, for releaseGlobalThreadManager().
+    /// Lists the pass for releaseGlobalThreadManager(). The passes of a shared frame may end in another module.
+    Registry* registry_ = nullptr;
+    CdrParallel* nextLive_ = nullptr;
 };
 
 /// A pass whose jobs run `body(Job&)`. `name` must outlive it.
