@@ -13,6 +13,7 @@
 #include "cdrutils/vec.h"
 #include "kutils/box.h"
 #include "kutils/flags.h"
+#include "kutils/memory.h"
 #include "kutils/transform.h"
 
 #include <array>
@@ -33,7 +34,7 @@ inline constexpr KUtils::Box kEmptyParticleBounds{KUtils::Vector(1e20f), KUtils:
 
 /// The fields of a cache frame. The main plug-in, the reader libraries and the particle operators all rely on their
 /// order and widths, which is also why some are kept that this library never reads.
-class CindraFrameDataMinimal : public ICdrCache {
+class CindraFrameDataMinimal : public ICdrCache, public KUtils::HeapObject {
 public:
     using ChannelHandle = GridChannelProxy<float>;
 

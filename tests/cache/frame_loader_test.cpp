@@ -180,7 +180,7 @@ TEST_F(FrameLoading, ARegistryThatCannotGrowKeepsItsFrames)
 {
     std::vector<CindraFrameData*> frames;
     do
-        frames.push_back(acquireFrameData(new CindraFrameData, true));
+        frames.push_back(acquireFrameData(new (std::nothrow) CindraFrameData, true));
     while (registry.count() < registry.capacity());
 
     CindraFrameData extra;

@@ -103,7 +103,7 @@ protected:
                         ParticleBlend particles = ParticleBlend::ById)
     {
         releaseAndClear(blended);
-        auto frame = std::make_unique<CindraFrameData>();
+        std::unique_ptr<CindraFrameData> frame(new (std::nothrow) CindraFrameData);
         blendFrames(result, a, b, *frame, weight, {grid, particles}, buffers);
         if (result.code != CacheLoadCode::BlendFailed)
             blended = frame.release();
