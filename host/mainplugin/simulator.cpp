@@ -1,16 +1,17 @@
 #include "host/mainplugin/simulator.h"
 
 #include "cache/frame_data.h"
+#include "cache/frame_registry.h"
 #include "cdrutils/frame_pattern.h"
 #include "host/mainplugin/bridge.h"
 #include "host/mainplugin/simulator_parameters.h"
 #include "krael/render_object.h"
 #include "max/global_settings.h"
-#include "max/render_abort.h"
 #include "max/render_frame.h"
 #include "max/volume_sources.h"
 #include "maxsdk/core.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace MainPlugin {
@@ -48,6 +49,24 @@ bool canDecodeChannelsInUse(HostSimulator& simulator, CindraFrameData& frame)
                                          decodes(sources.transparencyChannel())));
 }
 
+using FrameReference = std::unique_ptr<CindraFrameData, decltype(&releaseFrameData)>;
+
+FrameReference requireFrame(HostSimulator& simulator, const std::string& pattern, int frameNumber)
+{
+    CindraFrameData* frame = nullptr;
+    ImportResult result = loadCacheFrame(frame, {.frame = frameNumber,
+                                                 .pattern = pattern.c_str(),
+                                                 .mapping = simulator.parameters().getText("usrchmap"),
+                                                 .exact = !simulator.parameters().isOn("loadnearest")});
+    FrameReference reference(frame, releaseFrameData);
+    if (frame && !canDecodeChannelsInUse(simulator, *frame))
+        result = ImportResult::BrokenFile;
+    if (result != ImportResult::Ok)
+        throw std::runtime_error(CDRUtils::expandFramePattern(pattern.c_str(), frameNumber).ptr() + std::string(": ") +
+                                 describe(result));
+    return reference;
+}
+
 } // namespace
 
 Simulator::Simulator(const Bridge* bridge, std::string cachePattern)
@@ -76,23 +95,18 @@ std::vector<INode*> Simulator::nodes()
 void Simulator::loadFrame(TimeValue t)
 {
     const int cacheTime = getCacheTime(t, Item::Render, nullptr, nullptr);
-    const CacheLoadResult result = loadRenderFrameQuietly(*this, t);
-    if (cacheTime == kNoCacheTime)
-        return; // The playback parameters show nothing now.
+    if (cacheTime == kNoCacheTime) {
+        loadRenderFrame(*this, t); // The playback parameters show nothing now.
+        return;
+    }
 
-    const int frame = int(std::floor(double(cacheTime) / GetTicksPerFrame()));
-    const auto fail = [&](const std::string& reason) {
-        throw std::runtime_error(CDRUtils::expandFramePattern(cachePattern_.c_str(), frame).ptr() + (": " + reason));
-    };
-    if (result.code == CacheLoadCode::Damaged)
-        fail(describe(ImportResult::BrokenFile));
+    // Between two frames the loader would quietly let one stand in for the other. It finds these in the registry.
+    const double position = double(cacheTime) / GetTicksPerFrame();
+    const FrameReference before = requireFrame(*this, cachePattern_, int(std::floor(position)));
+    const FrameReference after = requireFrame(*this, cachePattern_, int(std::ceil(position)));
+    loadRenderFrame(*this, t);
     if (!frameLoader.currentFrame)
-        fail(describe(frameLoader.failureCode));
-    if (result.code == CacheLoadCode::BlendFailed)
-        fail(std::string("cannot be blended with the next frame: ") + result.message.ptr());
-    if (!canDecodeChannelsInUse(*this, *frameLoader.currentFrame))
-        fail(describe(ImportResult::BrokenFile));
-    showFrameLoadWarnings(*this, result);
+        throw std::runtime_error(cachePattern_ + ": " + describe(frameLoader.failureCode));
 }
 
 KUtils::Box Simulator::objectBounds() const
@@ -141,14 +155,13 @@ void Simulator::RenderBegin(TimeValue)
     if (!bridge_ || std::exchange(rendering, true))
         return; // A renderer calls this once for each of the simulator's nodes.
 
+    // When memory runs out here, the volume effect finds a node without a shader and aborts the render.
     const std::vector<INode*> ownNodes = nodes();
     if (!shaders.reserve(int(ownNodes.size())))
-        return abortRenderOutOfMemory();
-    for (INode* node : ownNodes) {
-        IVolumeShader3dsMax* shader = bridge_->createVolumeShaderKraelMax(node, renderData);
-        if (!shader || !shaders.append(shader))
-            return abortRenderOutOfMemory();
-    }
+        return;
+    for (INode* node : ownNodes)
+        if (IVolumeShader3dsMax* shader = bridge_->createVolumeShaderKraelMax(node, renderData))
+            (void)shaders.append(shader);
     copyGlobalRenderSettings(*this);
 }
 

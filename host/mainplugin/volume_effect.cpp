@@ -76,8 +76,8 @@ void VolumeEffect::Update(TimeValue t, Interval& validity)
 void VolumeEffect::prepareNode(HostSimulator& simulator, INode& node, TimeValue t)
 {
     IVolumeShader3dsMax* shader = findShaderOfNode(simulator, &node);
-    if (!shader)
-        return;
+    if (!shader || !simulator.renderData->renderObject)
+        return abortRenderOutOfMemory();
     shaders_.push_back({&node, shader});
     if (simulator.renderMode() != RenderMode::Atmospheric || !isNodeRendered(&node))
         return;

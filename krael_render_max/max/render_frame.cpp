@@ -121,6 +121,20 @@ void showReadError(const HostParameters& parameters, ImportResult failure)
             showRenderWarning(parameters, error.text, error.id, CDRUtils::MessageSeverity::Error);
 }
 
+void showLoadWarnings(HostSimulator& simulator, const CacheLoadResult& result)
+{
+    const HostParameters& parameters = simulator.parameters();
+    const CacheFrameLoader& loader = simulator.frameLoader;
+    showLoadCodeWarning(parameters, result);
+    if (result.code != CacheLoadCode::NewFrame)
+        showReadError(parameters, loader.failureCode);
+    if (loader.currentFrame && loader.currentFrame->flags.has(FrameFlag::Downsampled))
+        showRenderWarning(parameters,
+                          "The grid size of the imported file is too big and data was downsampled to lower the voxel "
+                          "count!\nPlease reduce the number of voxels below 2'147'483'647 if you want to avoid this!",
+                          RenderWarning::GridDownsampled, CDRUtils::MessageSeverity::Error);
+}
+
 } // namespace
 
 CachePlaybackParams readPlaybackParams(const HostParameters& parameters, TimeValue t)
@@ -135,7 +149,7 @@ CachePlaybackParams readPlaybackParams(const HostParameters& parameters, TimeVal
             .loopJoint = parameters.getInt("loopjnt")};
 }
 
-CacheLoadResult loadRenderFrameQuietly(HostSimulator& simulator, TimeValue t)
+CacheLoadResult loadRenderFrame(HostSimulator& simulator, TimeValue t)
 {
     CacheFrameLoader& loader = simulator.frameLoader;
     if (!simulator.renderData || !simulator.renderData->cacheInterface) {
@@ -152,30 +166,9 @@ CacheLoadResult loadRenderFrameQuietly(HostSimulator& simulator, TimeValue t)
     const bool yIsUp = simulator.parameters().isOn("ifyz");
     if (loader.currentFrame && loader.currentFrame->upAxisSwapped != yIsUp)
         loader.currentFrame->swapUpAxis(yIsUp ? 1 : 2);
-    if (result.code != CacheLoadCode::Unchanged)
+    if (result.code != CacheLoadCode::Unchanged) {
         simulator.onFrameChanged();
-    return result;
-}
-
-void showFrameLoadWarnings(HostSimulator& simulator, const CacheLoadResult& result)
-{
-    if (result.code == CacheLoadCode::Unchanged || !simulator.renderData || !simulator.renderData->cacheInterface)
-        return;
-    const HostParameters& parameters = simulator.parameters();
-    const CacheFrameLoader& loader = simulator.frameLoader;
-    showLoadCodeWarning(parameters, result);
-    if (result.code != CacheLoadCode::NewFrame)
-        showReadError(parameters, loader.failureCode);
-    if (loader.currentFrame && loader.currentFrame->flags.has(FrameFlag::Downsampled))
-        showRenderWarning(parameters,
-                          "The grid size of the imported file is too big and data was downsampled to lower the voxel "
-                          "count!\nPlease reduce the number of voxels below 2'147'483'647 if you want to avoid this!",
-                          RenderWarning::GridDownsampled, CDRUtils::MessageSeverity::Error);
-}
-
-CacheLoadResult loadRenderFrame(HostSimulator& simulator, TimeValue t)
-{
-    CacheLoadResult result = loadRenderFrameQuietly(simulator, t);
-    showFrameLoadWarnings(simulator, result);
+        showLoadWarnings(simulator, result);
+    }
     return result;
 }
