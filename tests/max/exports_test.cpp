@@ -1,0 +1,96 @@
+#include "max/progress_helper.h"
+#include "max/texture_sampler.h"
+#include "tests/support/plugin_fixture.h"
+
+#include <thread>
+
+namespace {
+
+struct Exports : TestSupport::PluginTest {
+    const MainPlugin::Bridge& bridge = plugin.bridge();
+    MainPlugin::Simulator& simulator = addSimulator(TestSupport::makeSlab());
+};
+
+TEST_F(Exports, SetUpNestsAndCanBeRepeated)
+{
+    bridge.cdrKraelInitKraelSpecificGlobals();
+    bridge.cdrKraelReleaseKraelSpecificGlobals();
+    EXPECT_NE(bridge.getKraelProgressHelper(), nullptr);
+    bridge.cdrKraelReleaseKraelSpecificGlobals();
+    EXPECT_EQ(bridge.getKraelProgressHelper(), nullptr);
+
+    bridge.cdrKraelInitKraelSpecificGlobals();
+    EXPECT_FALSE(bridge.getKraelProgressHelper()->isAborted());
+    set(simulator, {{"rendMode", 1}});
+    EXPECT_NEAR(1 - render().alpha, kSlabTransmittance, 0.004f);
+}
+
+TEST_F(Exports, ShadersAreDeletedThroughEitherPart)
+{
+    TestSupport::forEachFailingAllocation([&](const TestSupport::FailAllocation& failure) {
+        IVolumeShader3dsMax* first = bridge.createVolumeShaderKraelMax(&simulator.node(), simulator.renderData);
+        IVolumeShader3dsMax* second = bridge.createVolumeShaderKraelMax(&simulator.node(), simulator.renderData);
+        EXPECT_EQ(first && second, !failure.happened());
+        bridge.deleteVolumeShaderKraelMax1(first);
+        bridge.deleteVolumeShaderKraelMax2(second ? second->getVolumeShader() : nullptr);
+    });
+}
+
+TEST_F(Exports, ASimulatorHasOneRenderObject)
+{
+    TestSupport::forEachFailingAllocation([&](const TestSupport::FailAllocation& failure) {
+        const KUtils::KRenderObject* first = bridge.createRenderSpecificData(&simulator);
+        const KUtils::KRenderObject* second = bridge.createRenderSpecificData(&simulator);
+        EXPECT_NE(second, nullptr);
+        EXPECT_EQ(first, failure.happened() ? nullptr : second);
+        bridge.destroyRenderSpecificData(&simulator);
+    });
+}
+
+TEST_F(Exports, QueriesAnswerForTheRenderAndAreNeutralOutsideIt)
+{
+    struct Answers {
+        bool blurred = false, velocityElement = true;
+        TimeValue start = 0, end = 0;
+        int thread = -1;
+        bool hasTime = false;
+        bool operator==(const Answers&) const = default;
+    } answers;
+    const auto ask = [&](ShadeContext& context) {
+        answers.blurred = bridge.acquireMotionBlurSettingsKrael(320, &simulator.node(), answers.start, answers.end,
+                                                                answers.velocityElement);
+        float time = -1;
+        bridge.getKraelMotionBlurTime(&context, time);
+        bridge.getKraelThreadIndex(&context, answers.thread);
+        answers.hasTime = time >= 0;
+        EXPECT_FALSE(bridge.isKraelDRServer());
+    };
+
+    TextureSampler foreignContext;
+    ask(foreignContext);
+    EXPECT_EQ(answers, (Answers{false, false, 320, 320, -1, false}));
+
+    job.time = 320;
+    job.motionBlur = true;
+    job.elements.push_back({KUtils::RenderElementType::Velocity, "velocity"});
+    (new TestSupport::RenderProbe)->onRay = ask;
+    render();
+    EXPECT_EQ(answers, (Answers{true, true, 280, 360, 0, true}));
+}
+
+TEST_F(Exports, ThereIsAProgressWindowOnlyOnTheUiThreadOfAnInteractiveApplication)
+{
+    VolumeShader& volume = prepare(simulator);
+    EXPECT_EQ(volume.beginProgress(), nullptr);
+
+    GetCOREInterface()->SetNetworkRenderServer(false);
+    std::thread([&] { EXPECT_EQ(volume.beginProgress(), nullptr); }).join();
+    KUtils::ProgressCallback* window = volume.beginProgress();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(volume.updateProgress(1, 4));
+    window->setAbort(true);
+    EXPECT_TRUE(volume.updateProgress(2, 4));
+    volume.endProgress();
+}
+
+} // namespace
