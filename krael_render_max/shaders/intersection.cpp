@@ -3,8 +3,10 @@
 #include "shaders/enclosing_volumes.h"
 #include "shaders/ray_data.h"
 #include "volume/fast_math.h"
+#include "volume/gizmo_walk.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 using KUtils::KraelContext;
@@ -36,6 +38,37 @@ bool trimLastBentStep(VolumeSegment& segment)
         return true;
     segment.ray.tEnd -= endMargin(segment);
     return cellsLeft() >= 2.0f * kEndMargin * step;
+}
+
+/// Moves the march to the first stretch beyond `from` that the cutter keeps. False when the ray ends before that.
+bool enterKeptStretch(VolumeShaderKrael::RayData& data, const Ray& ray, float from)
+{
+    VolumeSegment& segment = data.segment;
+    if (!(from < std::min(data.exitDistance, ray.limit())))
+        return false;
+
+    GizmoWalk walk(*segment.volume, ray.origin, ray.direction, {from, data.exitDistance}, ray.context->ray.time);
+    std::optional<GizmoWalk::Piece> kept = walk.next();
+    while (kept && kept->end - kept->start < 3.0f * endMargin(segment)) // What rounding leaves of the previous one.
+        kept = walk.next();
+    if (!kept || kept->start > ray.limit())
+        return false;
+
+    data.stretchEnd = kept->end;
+    segment.ray.t = kept->start;
+    segment.ray.tEnd = std::min(kept->end, ray.limit());
+    segment.flags.clear(SegmentFlag::Finished);
+    return true;
+}
+
+bool takeStep(VolumeShaderKrael::RayData& data, const Ray& ray, bool firstStep)
+{
+    VolumeShader& volume = *data.segment.volume;
+    while (!volume.shade(data.segment, data.illuminator, ray.context->ray.time, std::exchange(firstStep, false))) {
+        if (!volume.gizmoTree || !enterKeptStretch(data, ray, data.stretchEnd))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -98,7 +131,7 @@ bool VolumeShaderKrael::startMarch(Ray& ray, RayDataTable& table)
     segment = previous ? previous->segment : VolumeSegment{};
     illuminator.jitter = previous ? previous->illuminator.jitter : 0.0f;
 
-    data->exitDistance = gridRay.tEnd;
+    data->exitDistance = data->stretchEnd = gridRay.tEnd;
     gridRay.tEnd = std::min(gridRay.tEnd, ray.limit());
     segment.init(gridRay, this, false);
     segment.flags.set(SegmentFlag::Colour, !context.ray.flags.has(RayFlag::Shadow));
@@ -111,8 +144,8 @@ bool VolumeShaderKrael::startMarch(Ray& ray, RayDataTable& table)
     illuminator.transmittance = KUtils::kWhite;
     illuminator.getCameraParams(illuminator.camera);
 
-    const bool hit = (!bends || !segment.wantsColour() || trimLastBentStep(segment)) &&
-                     shade(segment, illuminator, context.ray.time, !previous);
+    const bool hit = (!gizmoTree || enterKeptStretch(*data, ray, gridRay.t)) &&
+                     (!bends || !segment.wantsColour() || trimLastBentStep(segment)) && takeStep(*data, ray, !previous);
     if (hit)
         ray.closest = segment.ray.t;
     table.storeRayData(context, std::move(data), hit);
@@ -127,14 +160,13 @@ bool VolumeShaderKrael::resumeMarch(const Ray& ray, RayData& data)
     if (segment.ray.t >= data.exitDistance)
         return false;
 
-    segment.ray.tEnd = std::min(ray.limit() - endMargin(segment), data.exitDistance);
+    segment.ray.tEnd = std::min(ray.limit() - endMargin(segment), data.stretchEnd);
     data.illuminator.sampleOffset = ++segment.continuations;
 
-    const float resumedAt = segment.ray.t;
-    const SegmentFlags resumedWith = segment.flags;
-    for (float reached = resumedAt;; reached = segment.ray.t) {
+    const std::tuple resumedFrom(segment.ray.t, segment.flags, data.stretchEnd);
+    for (float reached = segment.ray.t;; reached = segment.ray.t) {
         data.illuminator.beginSample();
-        if (!shade(segment, data.illuminator, ray.context->ray.time, false))
+        if (!takeStep(data, ray, false))
             break;
         if (isStepVisible(segment)) {
             data.illuminator.transmittance *= transmittanceOf(segment.opacity);
@@ -145,7 +177,6 @@ bool VolumeShaderKrael::resumeMarch(const Ray& ray, RayData& data)
     }
 
     // The renderer may ask again once whatever cut the ray short has turned out to be transparent.
-    segment.ray.t = resumedAt;
-    segment.flags = resumedWith;
+    std::tie(segment.ray.t, segment.flags, data.stretchEnd) = resumedFrom;
     return false;
 }

@@ -13,6 +13,7 @@ struct VolumeShaderKrael::RayData {
     // A volumetric hit lies at `segment.ray.t`.
     IlluminatorKrael illuminator;
     float exitDistance = 0.0f; ///< Where the ray leaves the grid, wherever it ends.
+    float stretchEnd = 0.0f;   ///< Where it leaves the grid or, before that, what the cutter keeps.
 };
 
 constexpr Crossing opposite(Crossing side)

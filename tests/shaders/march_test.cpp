@@ -44,6 +44,20 @@ TEST_P(EveryMarch, CarriesOnAcrossEmptyStretches)
     EXPECT_NEAR(lightOnFloor(), std::sqrt(kSlab), 0.005f);
 }
 
+TEST_P(EveryMarch, ShowsOnlyWhatTheCutterKeeps)
+{
+    // Ten cells of the sixteen, two of which are empty.
+    const BoxMesh cutter({{{0, 0, 13}, {20, 17, 30}}, {{0, 0, 9}, {20, 17, 11}}, {{0, 0, 1}, {20, 17, 6}}});
+    SceneVolume& volume = SceneVolume::add(GetParam(), 16, [](const Vector& p) { return p.z < 9 || p.z > 11; });
+    volume.params.rendstep = volume.params.rendshadstep = 0.02f;
+    volume.gizmoTree = &cutter;
+    EXPECT_NEAR(transmittanceAlong(downwardRay()), std::pow(0.9f, 8.0f), 0.005f);
+    EXPECT_NEAR(lightOnFloor(), std::pow(0.9f, 8.0f), 0.005f);
+
+    volume.flags.set(VolumeFlag::InvertGizmo);
+    EXPECT_NEAR(lightOnFloor(), std::pow(0.9f, 5.0f), 0.005f);
+}
+
 TEST_P(EveryMarch, EndsAtASurfaceInsideTheVolume)
 {
     SceneVolume::add(GetParam());
