@@ -147,6 +147,7 @@ Color directLighting(VolumeShader& volume, const Vector& point, Illuminator& ill
 
     RenderChannels& channels = illuminator.renderChannels;
     channels[RenderElement::RawGI] *= opacity;
+    channels[RenderElement::RawDirectLight] *= opacity;
     setElement(illuminator, RenderElement::Lighting, lit - channels[RenderElement::GI]);
     setElement(illuminator, RenderElement::TotalLighting, lit);
     if (illuminator.renderElementMask.hasAny({RenderElement::RawLighting, RenderElement::RawTotalLighting})) {

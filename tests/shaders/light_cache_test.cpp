@@ -146,6 +146,7 @@ TEST_P(LitVolume, ElementsSplitTheLightAsTheIntegralsDo)
         {{RenderElementType::Lighting, ""}, 0.5f * (fromAbove + fromBelow)},
         {{RenderElementType::RawLighting, ""}, fromAbove + fromBelow},
         {{RenderElementType::Shadow, ""}, 0.5f * shadow},
+        {{RenderElementType::RawShadow, ""}, shadow},
         {{RenderElementType::LightSelect, "", 0}, 0.5f * fromAbove},
         {{RenderElementType::LightSelect, "", 1}, 0.5f * fromBelow},
         {{RenderElementType::SelfIllumination, ""}, 0.0f},
