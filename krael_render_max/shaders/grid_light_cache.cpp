@@ -6,18 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
+#include <bit>
 #include <string_view>
 
 using KUtils::Color;
 using KUtils::kBlack;
 
 namespace {
-
-constexpr float kUnlit = -1.0f;
-
-/// Brighter cells, such as one at the centre of a light, would swamp their neighbours when blended.
-constexpr float kBrightestCell = 1e20f;
 
 bool hasLightSelect(const KUtils::RenderElementList* list)
 {
@@ -51,21 +46,21 @@ bool VolumeShaderKrael::CdrGridLightCacheKrael::allocateGridLightCache(VolumeSha
     freeAll();
     CDRUtils::logMessage("CdrGridLightCacheKrael::allocateGridLightCache: Not enough memory for the Volume Light "
                          "Cache! Requested %.0f\n",
-                         double(cellCount(size)));
+                         double(size.x) * size.y * size.z);
     return false;
 }
 
 bool VolumeShaderKrael::CdrGridLightCacheKrael::allocate(const KUtils::RenderElementList* list, bool elementsFromPaths)
 {
-    const int64_t cells = cellCount(size_);
-    if (!light_.setExactSize(cells, Color(kUnlit)) || !sliceLocks_.setExactSize(size_.z))
+    const int64_t cells = checkedVoxelCount(size_);
+    if (cells < 0 || !light_.setExactSize(cells) || !sliceLocks_.setExactSize(size_.z))
         return false;
 
     const RenderElements shown = elementsShownBy(list);
     for (size_t i = 0; i < kCachedElements.size(); ++i) {
         if (!shown.has(kCachedElements[i]))
             continue;
-        if (!elements_[i].setExactSize(cells, kBlack))
+        if (!elements_[i].setExactSize(cells))
             return false;
         keptElements_.set(kCachedElements[i]);
     }
@@ -88,32 +83,37 @@ void VolumeShaderKrael::CdrGridLightCacheKrael::freeAll()
 
 void VolumeShaderKrael::CdrGridLightCacheKrael::reset()
 {
-    std::ranges::fill(light_, Color(kUnlit));
+    std::ranges::fill(light_, Cell{});
     for (Grid<Color>& element : elements_)
         std::ranges::fill(element, kBlack);
     for (LightSelectResults& lightSelect : lightSelects_)
         lightSelect.clear();
 }
 
-inline bool VolumeShaderKrael::CdrGridLightCacheKrael::isLit(int64_t cell)
+inline bool VolumeShaderKrael::CdrGridLightCacheKrael::readCell(int64_t cell, Color& light)
 {
-    return std::atomic_ref(light_[cell].r).load(std::memory_order_acquire) != kUnlit;
+    Cell& stored = light_[cell];
+    const uint32_t invertedRed = std::atomic_ref(stored.invertedRed).load(std::memory_order_acquire);
+    if (invertedRed == 0)
+        return false;
+    light = {std::bit_cast<float>(~invertedRed), stored.green, stored.blue};
+    return true;
 }
 
 Color VolumeShaderKrael::CdrGridLightCacheKrael::lookup(VolumeShader& volume, const KUtils::Vector& gridPoint,
                                                         Illuminator& illuminator)
 {
     if (light_.empty() || size_ != volume.gridSize)
-        return illuminator.computeLighting(gridPoint, KUtils::kWhite);
+        return withSelfIllumination(volume, gridPoint, illuminator.computeLighting(gridPoint, KUtils::kWhite));
 
     const CellWeights weights = volume.getCellWeights(gridPoint);
     Color light = kBlack;
     bool usable = true;
     weights.forEachCorner([&](int64_t cell, float weight) {
-        if (isLit(cell) || (usable && lightCell(volume, cell, illuminator))) [[likely]]
-            light += light_[cell] * weight;
-        else
-            usable = false;
+        Color atCell = kBlack;
+        if (!readCell(cell, atCell)) [[unlikely]]
+            usable = usable && lightCell(volume, cell, illuminator) && readCell(cell, atCell);
+        light += atCell * weight;
     });
     if (!usable)
         return illuminator.computeLighting(gridPoint, KUtils::kWhite);
@@ -127,24 +127,15 @@ Color VolumeShaderKrael::CdrGridLightCacheKrael::lookup(VolumeShader& volume, co
 [[gnu::noinline]] bool VolumeShaderKrael::CdrGridLightCacheKrael::lightCell(VolumeShader& volume, int64_t cell,
                                                                             Illuminator& illuminator)
 {
-    const ScopedRestore flags(illuminator.flags, illuminator.flags | ShadingFlags{ShadingFlag::BypassLightCache,
-                                                                                  ShadingFlag::FixedSampleIndex,
-                                                                                  ShadingFlag::LightingCacheCell});
-    const ScopedRestore sampleIndex(illuminator.sampleOffset, lightCacheCellSeed(cell));
     const ScopedRestore mask(illuminator.renderElementMask, keptElements_); // Whether or not this ray wants them.
-
-    const CDRUtils::Vec3i coordinates = cellAt(size_, cell);
-    const float weight = lightCacheCellWeight(volume.params);
-    const float scale = 1.0f / weight;
     LightSelectResults lightSelect;
-    Color light = illuminator.computeLighting(coordinates.toVector(), Color(weight), nullptr, &lightSelect) * scale;
-    if (!(light.sum() <= kBrightestCell))
+    const std::optional<Color> fresh = lightCacheCell(volume, cell, illuminator, &lightSelect);
+    if (!fresh)
         return false;
-    if (volume.params.selfShadowLights)
-        light += volume.getSelfIllumination(coordinates.toVector());
 
-    const KUtils::ScopedCriticalSection lock(sliceLocks_[coordinates.z]);
-    if (isLit(cell))
+    const float scale = 1.0f / lightCacheCellWeight(volume.params);
+    const KUtils::ScopedCriticalSection lock(sliceLocks_[cellAt(size_, cell).z]);
+    if (Color first; readCell(cell, first))
         return true;
 
     for (size_t i = 0; i < kCachedElements.size(); ++i) {
@@ -156,10 +147,11 @@ Color VolumeShaderKrael::CdrGridLightCacheKrael::lookup(VolumeShader& volume, co
         lightSelect.scale(scale);
         lightSelects_[cell] = lightSelect;
     }
-    light_[cell].g = light.g;
-    light_[cell].b = light.b;
-    const float red = light.r == kUnlit ? std::nextafter(kUnlit, 0.0f) : light.r; // Lights may be negative.
-    std::atomic_ref(light_[cell].r).store(red, std::memory_order_release);
+    Cell& stored = light_[cell];
+    stored.green = fresh->g;
+    stored.blue = fresh->b;
+    // Only a NaN has all its bits set, and a NaN is never cached.
+    std::atomic_ref(stored.invertedRed).store(~std::bit_cast<uint32_t>(fresh->r), std::memory_order_release);
     return true;
 }
 

@@ -10,7 +10,8 @@
 ///
 /// A cell is lit without a lock, so two threads may both light it; the first to finish writes it, under the lock of
 /// its z slice. Reading a lit cell takes no lock.
-class VolumeShaderKrael::CdrGridLightCacheKrael final : public VolumeShader::ICdrGridLightCache {
+class VolumeShaderKrael::CdrGridLightCacheKrael final : public VolumeShader::ICdrGridLightCache,
+                                                        public KUtils::HeapObject {
 public:
     void reset() override;
 
@@ -21,8 +22,16 @@ public:
     KUtils::Color lookup(VolumeShader& volume, const KUtils::Vector& gridPoint, Illuminator& illuminator) override;
 
 private:
+    /// Starts as zeros that the system has yet to provide, so the parts that no ray reaches cost no time or memory.
     template <class T>
-    using Grid = CDRUtils::CdrArray<T, long long>;
+    using Grid = CDRUtils::CdrArray<T, long long, true>;
+
+    /// All zero until it is lit. Red is written last, and is never zero then.
+    struct Cell {
+        uint32_t invertedRed;
+        float green;
+        float blue;
+    };
 
     /// The elements that `computeLighting` fills and the shading core cannot derive from its result.
     static constexpr std::array kCachedElements{RenderElement::DirectLight, RenderElement::RawDirectLight,
@@ -31,12 +40,12 @@ private:
     bool allocate(const KUtils::RenderElementList* list, bool elementsFromPaths);
     void freeAll();
 
-    bool isLit(int64_t cell);
+    bool readCell(int64_t cell, KUtils::Color& light);
     bool lightCell(VolumeShader& volume, int64_t cell, Illuminator& illuminator);
     void blendElements(const CellWeights& weights, IlluminatorKrael& illuminator) const;
 
     CDRUtils::Vec3i size_{};
-    Grid<KUtils::Color> light_; ///< Red is -1 until a cell is lit, and is written last.
+    Grid<Cell> light_;
     RenderElements keptElements_;
     std::array<Grid<KUtils::Color>, kCachedElements.size()> elements_; ///< Empty unless kept.
     Grid<LightSelectResults> lightSelects_;                            ///< Empty without light-select elements.

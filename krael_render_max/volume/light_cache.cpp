@@ -42,14 +42,16 @@ void publishCell(Color& cell, const Color& light)
     red.store(light.r, std::memory_order_release);
 }
 
+} // namespace
+
 Color withSelfIllumination(const VolumeShader& volume, const Vector& point, const Color& light)
 {
     return volume.hasSelfIllumination() ? light + volume.getSelfIllumination(point) : light;
 }
 
-/// Nothing when the cell is too bright to be cached.
-[[gnu::noinline]] std::optional<Color> lightCell(const VolumeShader& volume, int64_t index,
-                                                 VolumeShader::Illuminator& illuminator)
+[[gnu::noinline]] std::optional<Color> lightCacheCell(const VolumeShader& volume, int64_t index,
+                                                      VolumeShader::Illuminator& illuminator,
+                                                      LightSelectResults* lightSelect)
 {
     constexpr ShadingFlags kCellFlags{ShadingFlag::BypassLightCache, ShadingFlag::FixedSampleIndex,
                                       ShadingFlag::LightingCacheCell};
@@ -58,13 +60,11 @@ Color withSelfIllumination(const VolumeShader& volume, const Vector& point, cons
 
     const Vector point = cellAt(volume.gridSize, index).toVector();
     const float weight = lightCacheCellWeight(volume.params);
-    const Color light = illuminator.computeLighting(point, Color(weight)) * (1.0f / weight);
+    const Color light = illuminator.computeLighting(point, Color(weight), nullptr, lightSelect) * (1.0f / weight);
     if (!(light.sum() <= kBrightestCell))
         return std::nullopt;
     return withSelfIllumination(volume, point, light);
 }
-
-} // namespace
 
 uint32_t lightCacheCellSeed(int64_t cellIndex)
 {
@@ -108,7 +108,7 @@ Color VolumeShader::CdrGridLightCacheBasic::lookup(VolumeShader& volume, const V
     volume.getCellWeights(gridPoint).forEachCorner([&](int64_t index, float weight) {
         Color light;
         if (!readCell(cells_[index], light)) {
-            const std::optional<Color> fresh = cacheable ? lightCell(volume, index, illuminator) : std::nullopt;
+            const std::optional<Color> fresh = cacheable ? lightCacheCell(volume, index, illuminator) : std::nullopt;
             cacheable = fresh.has_value();
             if (!cacheable)
                 return;

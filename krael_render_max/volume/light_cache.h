@@ -2,9 +2,10 @@
 
 #include "cdrutils/array.h"
 #include "kutils/memory.h"
-#include "volume/volume_shader.h"
+#include "volume/illuminator.h"
 
 #include <cstdint>
+#include <optional>
 
 /// The light at each cell of a volume, computed when a lookup first needs it. All render threads share it.
 class VolumeShader::ICdrGridLightCache {
@@ -27,6 +28,14 @@ uint32_t lightCacheCellSeed(int64_t cellIndex);
 
 /// The weight with which the cells are lit, and by which their light is then divided: in [0.001, 1].
 float lightCacheCellWeight(const VolumeShaderParams& params);
+
+/// The light to be cached for a cell; nothing when it is too bright to be. `lightSelect` is left weighted.
+std::optional<KUtils::Color> lightCacheCell(const VolumeShader& volume, int64_t index,
+                                            VolumeShader::Illuminator& illuminator,
+                                            LightSelectResults* lightSelect = nullptr);
+
+/// `light` and, when the volume lights itself from its map, that light too.
+KUtils::Color withSelfIllumination(const VolumeShader& volume, const KUtils::Vector& point, const KUtils::Color& light);
 
 /// A light cache without locks and without render elements.
 class VolumeShader::CdrGridLightCacheBasic final : public ICdrGridLightCache, public KUtils::HeapObject {

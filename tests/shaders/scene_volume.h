@@ -100,7 +100,7 @@ private:
             table.allocate(core->settings->threadCount);
         allocBSDFPools(core->settings->threadCount);
         lightCache.reset(createGridLightCache());
-        if (flags.has(VolumeFlag::LightCache))
+        if (lightCache && flags.has(VolumeFlag::LightCache))
             lightCache->allocateGridLightCache(*this, gridSize);
         computeMotionBBox(false);
         return this;
