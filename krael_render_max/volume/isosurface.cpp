@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kNoWall = -1;
 
+/// More than the finest step takes through the largest grid, so that only a broken ray gets longer steps.
+constexpr float kMaxSteps = 1e6f;
+
 /// The axes of the grid's walls through which a ray enters and leaves, if it does.
 struct Walls {
     int entry = kNoWall;
@@ -122,6 +125,7 @@ bool VolumeShader::intersectIsosurface(GridRay& ray, Vector* normal, Crossing wa
         return true;
     }
 
+    step = std::max(step, (ray.tEnd - t) / kMaxSteps);
     float nextRegular = advanceDistance(t, step);
     for (bool first = true; t < ray.tEnd; first = false) {
         const float planned = stopAtCellBorders ? std::min(nextRegular, nextCellBorder(ray, t)) : nextRegular;
@@ -176,7 +180,7 @@ float VolumeShader::findIsosurfaceCrossing(GridRay& ray, float startValue, float
 
 bool VolumeShader::isPointInside(CindraFrameData* frame, const Vector& worldPoint, float time) const
 {
-    // Not the surface level: particles in the thin layer between the two count as above the liquid.
+    // Whatever the surface level: the particle shaders ask whether a particle is submerged.
     constexpr float kFullCell = 0.99f;
 
     const Vector point = getWorldToGridTransform(time) * worldPoint;
