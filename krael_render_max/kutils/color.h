@@ -30,8 +30,18 @@ struct Color {
 
     constexpr float sum() const { return r + g + b; }
     constexpr float mean() const { return sum() / 3.0f; }
-    constexpr float minComponent() const { return std::min(std::min(r, g), b); }
-    constexpr float maxComponent() const { return std::max(std::max(r, g), b); }
+
+    // By value: std::min and std::max return references, which would force the colour into memory.
+    constexpr float minComponent() const
+    {
+        const float least = g < r ? g : r;
+        return b < least ? b : least;
+    }
+    constexpr float maxComponent() const
+    {
+        const float most = g > r ? g : r;
+        return b > most ? b : most;
+    }
 
     /// 1 - c: turns an opacity into a transmittance and back.
     constexpr Color complement() const { return {1.0f - r, 1.0f - g, 1.0f - b}; }

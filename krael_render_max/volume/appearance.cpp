@@ -1,11 +1,8 @@
 // From channel values to colours and opacities, by way of ramps, constants and textures.
 
-#include "volume/channel_samplers.h"
-#include "volume/fast_math.h"
-#include "volume/ramp.h"
-#include "volume/volume_shader.h"
+#include "volume/appearance.h"
 
-#include <cmath>
+#include "volume/channel_samplers.h"
 
 using KUtils::Color;
 using KUtils::kBlack;
@@ -16,91 +13,57 @@ namespace {
 /// Fire that absorbs less than this per cell is not there at all.
 constexpr float kFaintestFire = 0.001f;
 
-Color texture(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample)
+} // namespace
+
+Color Appearance::texture(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample)
 {
     return volume.SampleTexture(slot, sample.textureCoords, sample.gridPoint).color;
 }
 
-/// The transmittance of `length` cells, each with the texture's colour as its opacity.
-Color textureTransmittance(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample, float length)
+Color Appearance::textureOpacity(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample,
+                                 float length)
 {
     return texture(volume, slot, sample).map([length](float opacity) {
-        return std::pow(1.0f - KUtils::clampSafe(opacity, 0.0f, 1.0f), length);
+        return 1.0f - std::pow(1.0f - KUtils::clampSafe(opacity, 0.0f, 1.0f), length);
     });
 }
 
-/// The opacity of one step of fire that has a texture or a ramp for it.
-Color ownFireOpacity(const VolumeShader& volume, const ChannelSample& sample, float stepLength)
+Color Appearance::ownFireOpacity(const VolumeShader& volume, const ChannelSample& sample, float stepLength)
 {
-    if (volume.flags.has(VolumeFlag::FireOpacityFromTexture)) {
-        const float length = stepLength * volume.params.etmult;
-        return textureTransmittance(volume, TextureSlot::FireOpacity, sample, length).complement();
-    }
+    if (volume.flags.has(VolumeFlag::FireOpacityFromTexture))
+        return textureOpacity(volume, TextureSlot::FireOpacity, sample, stepLength * volume.params.etmult);
 
     const float logTransmittance = volume.fireOpacityRamp[rampIndex(sample.values[ChannelSlot::Emission])];
     if (!(logTransmittance < -kFaintestFire))
         return kBlack;
-    const Color opacity(1.0f - expApprox(logTransmittance * stepLength));
-    return volume.flags.has(VolumeFlag::FireOpacityModulated) && opacity.r > 0.0f
-               ? opacity * texture(volume, TextureSlot::FireOpacity, sample)
-               : opacity;
+    const float opacity = 1.0f - expApprox(logTransmittance * stepLength);
+    if (volume.flags.has(VolumeFlag::FireOpacityModulated) && opacity > 0.0f)
+        return texture(volume, TextureSlot::FireOpacity, sample) * opacity;
+    return Color(opacity);
 }
-
-Color fireColour(const VolumeShader& volume, const ChannelSample& sample)
-{
-    if (volume.flags.has(VolumeFlag::EmissionFromTexture))
-        return texture(volume, TextureSlot::Emission, sample) * volume.params.emult;
-
-    const Color colour =
-        volume.emissionRamp ? volume.emissionRamp[rampIndex(sample.values[ChannelSlot::Emission])] : sample.colour();
-    return volume.flags.has(VolumeFlag::EmissionModulated) ? colour * texture(volume, TextureSlot::Emission, sample)
-                                                           : colour;
-}
-
-} // namespace
 
 Color VolumeShader::getEmission(const ChannelSample& sample, float stepLength) const
 {
-    if (!flags.has(VolumeFlag::Emission))
-        return kBlack;
-
-    Color emission;
-    if (params.fire_opacity_mode != FireOpacityMode::OwnOpacity)
-        emission = fireColour(*this, sample);
-    else if (hasFireOpacitySource())
-        emission = fireColour(*this, sample) * ownFireOpacity(*this, sample, stepLength);
-    else
-        emission = sample.colour();
-    return emission.map([](float channel) { return channel > 0.0f ? channel : 0.0f; });
+    return Appearance::emission(*this, sample, stepLength);
 }
 
 Color VolumeShader::getDiffuseColor(const ChannelSample& sample) const
 {
     if (flags.has(VolumeFlag::DiffuseFromTexture))
-        return texture(*this, TextureSlot::Diffuse, sample);
+        return Appearance::texture(*this, TextureSlot::Diffuse, sample);
 
     Color albedo = params.simpleColor;
     if (diffuseRamp)
         albedo = diffuseRamp[rampIndex(sample.values[ChannelSlot::Diffuse])];
     else if (params.diffuseFromColour && params.channelUseMask.has(ChannelRequest::Colour))
         albedo = sample.colour();
-    return flags.has(VolumeFlag::DiffuseModulated) ? albedo * texture(*this, TextureSlot::Diffuse, sample) : albedo;
+    return flags.has(VolumeFlag::DiffuseModulated) ? albedo * Appearance::texture(*this, TextureSlot::Diffuse, sample)
+                                                   : albedo;
 }
 
 Color VolumeShader::getSmokeOpacity(const ChannelSample& sample, float stepLength) const
 {
-    if (flags.has(VolumeFlag::TransparencyFromTexture))
-        return textureTransmittance(*this, TextureSlot::Transparency, sample, stepLength).complement();
-
-    const float smoke = sample.values[ChannelSlot::Transparency];
-    const float logTransmittance = opacityRamp ? opacityRamp[rampIndex(smoke)] : smoke * params.smoketransp;
-    if (!std::islessgreater(logTransmittance, 0.0f)) // The approximation does not give exactly 1 for 0.
-        return kBlack;
-
-    const Color opacity(1.0f - expApprox(logTransmittance * stepLength));
-    return flags.has(VolumeFlag::TransparencyModulated) && opacity.r > 0.0f
-               ? opacity * texture(*this, TextureSlot::Transparency, sample)
-               : opacity;
+    return Appearance::smokeOpacity(*this, sample, stepLength);
 }
 
 bool VolumeShader::getFireOpacity(const ChannelSample& sample, float stepLength, Color& opacity) const
@@ -108,7 +71,7 @@ bool VolumeShader::getFireOpacity(const ChannelSample& sample, float stepLength,
     if (params.fire_opacity_mode != FireOpacityMode::OwnOpacity || !hasFireOpacitySource())
         return false;
 
-    const Color fire = ownFireOpacity(*this, sample, stepLength);
+    const Color fire = Appearance::ownFireOpacity(*this, sample, stepLength);
     if (!(fire.maxComponent() > kFaintestFire))
         return false;
     opacity = fire;

@@ -42,7 +42,7 @@ public:
     {
         if (wanted_.isEmpty())
             return;
-        // Only green: the depth in red stays weighted by alpha, which is what existing composites expect.
+        // Only green, on purpose: the depth in red stays weighted by alpha, like every other element.
         if (wanted_.has(RenderElement::NormalisedDepth) && alpha.g != 0.0f)
             sums_[RenderElement::Depth].g /= alpha.g;
         illuminator_.renderChannels.clear();
@@ -73,7 +73,7 @@ bool hasPositiveChannel(const Color& colour)
 
 } // namespace
 
-void AtmosRay::takeStep(VolumeSegment& segment, bool firstStep)
+inline void AtmosRay::takeStep(VolumeSegment& segment, bool firstStep)
 {
     illuminator_.setVolume(segment.volume);
     if (!segment.volume->shade(segment, illuminator_, time_, firstStep))

@@ -50,7 +50,7 @@ public:
         const float depthScale = reach > 1e-6f ? 1.0f / reach : 0.0f;
         const Color limit = params.simpleColor.map([&](float a) { return reach * depthFor(params.stoptransp, a); });
 
-        // Opacities are summed in place of their logarithms. The lighting of existing scenes is tuned to that.
+        // Summing opacities, not their logarithms, lets more light into dense smoke; scenes are lit for that.
         Color depth = kBlack;
         Color albedo = kBlack;
         for (int step = 0; !segment.isFinished(); ++step) {

@@ -1,6 +1,7 @@
 #include "volume/channel_samplers.h"
 
 #include "cache/trilinear.h"
+#include "volume/interior_cube.h"
 #include "volume/spline_stencil.h"
 
 #include <bit>
@@ -28,15 +29,26 @@ public:
     bool empty() const { return mask_ == 0; }
     const Vec3i& resolution() const { return slots_[std::countr_zero(mask_)].storage->resolution; }
 
+    /// Calls `visit(slot, storage)` for each, until one call returns false.
+    template <typename Visit>
+    [[gnu::always_inline]] bool all(Visit&& visit) const
+    {
+        for (uint32_t rest = mask_; rest != 0; rest &= rest - 1) {
+            const int slot = std::countr_zero(rest);
+            if (slots_[slot].valid && !visit(slot, *slots_[slot].storage))
+                return false;
+        }
+        return true;
+    }
+
     /// Sets `out[slot]` to `sample(storage)` for each.
     template <typename Sample>
     [[gnu::always_inline]] void sampleInto(float* out, Sample&& sample) const
     {
-        for (uint32_t rest = mask_; rest != 0; rest &= rest - 1) {
-            const int slot = std::countr_zero(rest);
-            if (slots_[slot].valid)
-                out[slot] = sample(*slots_[slot].storage);
-        }
+        all([&](int slot, const Storage& storage) {
+            out[slot] = sample(storage);
+            return true;
+        });
     }
 
 private:
@@ -130,52 +142,26 @@ template <WrapMask Wrap>
         sampleWeighted(stencil, *slots[weightSlot].storage, slots, out, count, weightedMask);
 }
 
-/// The common case, a point with cells on all sides, needs no clamping and finds its corners by strides.
-class InteriorCube {
-public:
-    static bool fitsInside(const Vec3i& n, const Vector& p)
-    {
-        return p.x >= 0.0f && p.x < float(n.x - 1) && p.y >= 0.0f && p.y < float(n.y - 1) && p.z >= 0.0f &&
-               p.z < float(n.z - 1);
-    }
-
-    InteriorCube(const Vec3i& n, const Vector& p) : rowStride_(n.x), planeStride_(rowStride_ * n.y)
-    {
-        const Vec3i cell{int(p.x), int(p.y), int(p.z)};
-        index_ = cell.x + cell.y * rowStride_ + cell.z * planeStride_;
-        fraction_ = p - cell.toVector();
-    }
-
-    float sum(const float* values) const
-    {
-        const auto row = [&](const float* v) { return KUtils::lerp(v[0], v[1], fraction_.x); };
-        const auto plane = [&](const float* v) { return KUtils::lerp(row(v), row(v + rowStride_), fraction_.y); };
-        return KUtils::lerp(plane(values + index_), plane(values + index_ + planeStride_), fraction_.z);
-    }
-
-private:
-    int64_t rowStride_;
-    int64_t planeStride_;
-    int64_t index_;
-    Vector fraction_;
-};
+/// False when the point is near a border or a grid is held; some of the outputs may be written even so.
+[[gnu::always_inline]] inline bool sampleDenseInterior(const BoundSlots& bound, const Vector& p, float* out)
+{
+    if (bound.empty() || !InteriorCube::fitsInside(bound.resolution(), p))
+        return false;
+    const InteriorCube cube(bound.resolution(), p);
+    return bound.all([&](int slot, const Storage& storage) {
+        if (storage.isVDB)
+            return false;
+        out[slot] = cube.sum(storage.data.begin());
+        return true;
+    });
+}
 
 template <WrapMask Wrap>
 void sampleChannelsTrilinear(const Channel* slots, const Vector& p, float* out, int count, uint32_t mask,
                              uint32_t weightedMask, int weightSlot)
 {
-    const BoundSlots bound(slots, count, mask);
-    if (Wrap == NoWrap && weightedMask == 0 && !bound.empty() && InteriorCube::fitsInside(bound.resolution(), p)) {
-        const InteriorCube cube(bound.resolution(), p);
-        bool allDense = true;
-        bound.sampleInto(out, [&](const Storage& storage) {
-            allDense &= !storage.isVDB;
-            return storage.isVDB ? 0.0f : cube.sum(storage.data.begin());
-        });
-        if (allDense)
-            return;
-    }
-    sampleTrilinearAnywhere<Wrap>(slots, p, out, count, mask, weightedMask, weightSlot);
+    if (Wrap != NoWrap || weightedMask != 0 || !sampleDenseInterior(BoundSlots(slots, count, mask), p, out))
+        sampleTrilinearAnywhere<Wrap>(slots, p, out, count, mask, weightedMask, weightSlot);
 }
 
 // ---- Quadratic B-spline ----

@@ -1,6 +1,8 @@
 #include "volume/fast_math.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using KUtils::Color;

@@ -1,8 +1,9 @@
 // The inner loop of a render: stepping a segment from one visible sample to the next.
 
+#include "volume/appearance.h"
 #include "volume/fast_math.h"
 #include "volume/illuminator.h"
-#include "volume/volume_shader.h"
+#include "volume/sampling.h"
 
 #include <cmath>
 
@@ -30,98 +31,95 @@ bool isUsableStep(float length)
     return length > 0.0f && length < std::numeric_limits<float>::infinity();
 }
 
+bool hasFire(const VolumeShader& volume, FireOpacityMode mode)
+{
+    return volume.flags.has(VolumeFlag::Emission) && volume.params.fire_opacity_mode == mode;
+}
+
+bool isAllOrNothing(const VolumeShader& volume, const VolumeSegment& segment, ShadingFlags ray)
+{
+    if (volume.flags.has(VolumeFlag::ProbabilisticPrimary))
+        return segment.wantsColour() || !volume.flags.has(VolumeFlag::LightCache);
+    return volume.flags.has(VolumeFlag::ProbabilisticBounces) &&
+           ray.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
+}
+
+ChannelRequests neededChannels(const VolumeShader& volume, const VolumeSegment& segment, bool wantsAlbedo)
+{
+    ChannelRequests request = volume.textureCoordsRequest();
+    if (segment.flags.has(SegmentFlag::Probabilistic)) {
+        if (hasFire(volume, FireOpacityMode::FullyVisible) || hasFire(volume, FireOpacityMode::OwnOpacity))
+            request.set(ChannelRequest::Emission);
+    } else if (segment.wantsColour()) {
+        request.set(volume.params.channelUseMask);
+    }
+
+    const bool hasSmoke = volume.flags.has(VolumeFlag::Diffuse) || hasFire(volume, FireOpacityMode::SmokeOpacity);
+    if (hasSmoke && !volume.flags.has(VolumeFlag::TransparencyFromTexture))
+        request.set(ChannelRequest::Transparency);
+    if (wantsAlbedo)
+        request.set(volume.params.channelUseMask | ChannelRequest::Diffuse);
+    return request;
+}
+
+/// Rays that are not seen directly get by with a cheaper filter.
+Sampler sufficientSampler(Sampler best, ShadingFlags ray)
+{
+    if (ray.has(ShadingFlag::IndirectRay) || ray.has({ShadingFlag::CoarseRay, ShadingFlag::ShadowRay}))
+        return Sampler::Nearest;
+    return ray.has(ShadingFlag::ShadowRay) ? std::min(best, Sampler::Trilinear) : best;
+}
+
+[[gnu::noinline]] VolumeSegment::Plan makePlan(const VolumeShader& volume, const VolumeSegment& segment,
+                                               ShadingFlags ray, bool wantsAlbedo)
+{
+    VolumeSegment::Plan plan;
+    plan.made = true;
+    plan.allOrNothing = isAllOrNothing(volume, segment, ray);
+    plan.request = neededChannels(volume, segment, wantsAlbedo);
+    plan.sampler = sufficientSampler(volume.params.sampler, ray);
+    plan.plainLookup = volume.flags.has(VolumeFlag::GridSet) && !volume.params.motionBlur &&
+                       !volume.flags.hasAny(kShadingTextures | VolumeFlag::DisplacementReady);
+
+    // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
+    const Vector& d = segment.ray.direction;
+    const float cells = segment.wantsColour() ? volume.params.rendstep : volume.params.rendshadstep;
+    plan.distance = cells / std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
+    plan.length = plan.distance * segment.directionLength * segment.lengthScale;
+    return plan;
+}
+
 /// One call of `VolumeShader::shade`: tries candidate after candidate until one can be seen.
 class Step {
 public:
     Step(VolumeShader& volume, VolumeSegment& segment, VolumeShader::Illuminator& illuminator, float time,
          Color* albedo)
-        : volume_(volume), params_(volume.params), segment_(segment), illuminator_(illuminator), time_(time),
-          albedo_(volume.flags.has(VolumeFlag::Diffuse) ? albedo : nullptr)
-    {
-        // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
-        const Vector& d = segment.ray.direction;
-        const float cells = segment.wantsColour() ? params_.rendstep : params_.rendshadstep;
-        distance_ = cells / std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
-        length_ = distance_ * segment.directionLength * segment.lengthScale;
-    }
-
-    /// Draws the random numbers that last for the whole segment.
-    void startSegment()
-    {
-        if (volume_.flags.has(VolumeFlag::Jitter))
-            illuminator_.jitter = illuminator_.nextRandom();
-        if (isAllOrNothing()) {
-            segment_.march.threshold = illuminator_.nextRandom();
-            segment_.march.transmittance = kWhite;
-        }
-    }
+        : volume_(volume), flags_(volume.flags), params_(volume.params), segment_(segment), plan_(segment.plan),
+          illuminator_(illuminator), time_(time), albedo_(albedo)
+    {}
 
     bool take()
     {
-        if (!isUsableStep(length_))
-            segment_.flags.set(SegmentFlag::Finished);
-
-        while (isUsableStep(length_) && advance()) {
+        while (advance()) {
             const Vector point = samplePoint();
             if (!isInTransparentCell(point) && evaluate(point))
                 return true;
-            if (volume_.flags.has(VolumeFlag::RayBending)) { // The ray turns at every step, visible or not.
+            if (flags_.has(VolumeFlag::RayBending)) { // The ray turns at every step, visible or not.
                 segment_.clearStep();
                 return true;
             }
         }
-        if (!volume_.flags.has(VolumeFlag::Atmospheric)) // The atmosphere's integrators do this themselves.
+        if (!flags_.has(VolumeFlag::Atmospheric)) // The atmosphere's integrators do this themselves.
             segment_.clearStep();
         return false;
     }
 
 private:
-    bool hasFire(FireOpacityMode mode) const
-    {
-        return volume_.flags.has(VolumeFlag::Emission) && params_.fire_opacity_mode == mode;
-    }
-
-    /// Whether the segment is clear up to one sample, chosen at random by its opacity, and opaque there.
-    bool isAllOrNothing() const
-    {
-        if (volume_.flags.has(VolumeFlag::ProbabilisticPrimary))
-            return segment_.wantsColour() || !volume_.flags.has(VolumeFlag::LightCache);
-        return volume_.flags.has(VolumeFlag::ProbabilisticBounces) &&
-               illuminator_.flags.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
-    }
-
-    ChannelRequests neededChannels() const
-    {
-        ChannelRequests request = volume_.textureCoordsRequest();
-        if (segment_.flags.has(SegmentFlag::Probabilistic)) {
-            if (hasFire(FireOpacityMode::FullyVisible) || hasFire(FireOpacityMode::OwnOpacity))
-                request.set(ChannelRequest::Emission);
-        } else if (segment_.wantsColour()) {
-            request.set(params_.channelUseMask);
-        }
-
-        const bool hasSmoke = volume_.flags.has(VolumeFlag::Diffuse) || hasFire(FireOpacityMode::SmokeOpacity);
-        if (hasSmoke && !volume_.flags.has(VolumeFlag::TransparencyFromTexture))
-            request.set(ChannelRequest::Transparency);
-        if (albedo_)
-            request.set(params_.channelUseMask | ChannelRequest::Diffuse);
-        return request;
-    }
-
-    /// Rays that are not seen directly get by with a cheaper filter.
-    Sampler sufficientSampler() const
-    {
-        const ShadingFlags ray = illuminator_.flags;
-        if (ray.has(ShadingFlag::IndirectRay) || ray.has({ShadingFlag::CoarseRay, ShadingFlag::ShadowRay}))
-            return Sampler::Nearest;
-        return ray.has(ShadingFlag::ShadowRay) ? std::min(params_.sampler, Sampler::Trilinear) : params_.sampler;
-    }
-
-    /// Moves on by one step. The last one stops at the segment's end but counts in full, as renders always have.
+    /// Moves on by one step. The last stops at the segment's end but counts in full; scenes are tuned to that density.
     bool advance()
     {
         GridRay& ray = segment_.ray;
-        ray.t = advanceDistance(ray.t, distance_);
+        ray.t = advanceDistance(ray.t, plan_.distance);
         if (ray.t <= ray.tEnd)
             return true;
         if (segment_.isFinished())
@@ -134,7 +132,7 @@ private:
     Vector samplePoint() const
     {
         const GridRay& ray = segment_.ray;
-        return ray.at(volume_.flags.has(VolumeFlag::Jitter) ? ray.t - distance_ * illuminator_.jitter : ray.t);
+        return ray.at(flags_.has(VolumeFlag::Jitter) ? ray.t - plan_.distance * illuminator_.jitter : ray.t);
     }
 
     /// The map marks the cell at which the sampler's stencil is anchored: the nearest for the spline, else the lower.
@@ -153,8 +151,8 @@ private:
 
     /// What is known about one candidate.
     struct Candidate {
-        ChannelSample sample;
-        Color opacity;
+        const ChannelSample& sample;
+        Color opacity{};
         float fade = 1.0f;
         bool fireOpacity = false; ///< The fire's own opacity has replaced the smoke's.
         bool glowOnly = false;    ///< It hides nothing, but fully visible fire may still shine from it.
@@ -163,36 +161,52 @@ private:
     /// Makes the point the segment's current step, if it can be seen.
     bool evaluate(const Vector& point)
     {
-        Candidate candidate;
-        volume_.sampleChannels(point, candidate.sample, neededChannels(), nullptr, time_, sufficientSampler());
+        ChannelSample sample;
+        readChannels(point, sample);
+        Candidate candidate{sample};
         if (!findOpacity(candidate, point))
             return false;
 
         VolumeSegment::March& march = segment_.march;
-        march.inverseOpacity = inverseOrZero(candidate.opacity.r);
-        if (isAllOrNothing() && !stopsRay(candidate))
+        if (isChosenAtRandom())
+            march.inverseOpacity = inverseOrZero(candidate.opacity.r);
+        if (plan_.allOrNothing && !stopsRay(candidate))
             return false;
         march.point = point;
-        march.stepLength = length_;
+        march.stepLength = plan_.length;
         march.time = time_;
         return segment_.wantsColour() ? emitColour(candidate) : emitOpacity(candidate);
     }
 
-    bool isNegligible(const Color& opacity) const { return opacity.maxComponent() <= length_ * params_.skiptransp; }
+    void readChannels(const Vector& point, ChannelSample& sample) const
+    {
+        if (!plan_.plainLookup)
+            return volume_.sampleChannels(point, sample, plan_.request, nullptr, time_, plan_.sampler);
+        sample = {{}, point, {}};
+        readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
+    }
+
+    /// Whether the step or the integrator will pick samples by their opacity instead of compositing them.
+    bool isChosenAtRandom() const { return plan_.allOrNothing || segment_.flags.has(SegmentFlag::Probabilistic); }
+
+    bool isNegligible(const Color& opacity) const
+    {
+        return opacity.maxComponent() <= plan_.length * params_.skiptransp;
+    }
 
     /// False when the candidate is too thin to matter.
     bool findOpacity(Candidate& candidate, const Vector& point) const
     {
-        Color opacity = volume_.getSmokeOpacity(candidate.sample, length_);
+        Color& opacity = candidate.opacity;
+        opacity = Appearance::smokeOpacity(volume_, candidate.sample, plan_.length);
         if (!segment_.wantsColour())
             opacity *= params_.shadowOpacityScale;
 
-        if (segment_.wantsColour() && hasFire(FireOpacityMode::OwnOpacity)) {
-            // A random choice has to know about the fire now; otherwise `emitColour` asks.
-            if (isAllOrNothing() || segment_.flags.has(SegmentFlag::Probabilistic))
-                candidate.fireOpacity = volume_.getFireOpacity(candidate.sample, length_, opacity);
+        if (segment_.wantsColour() && hasFire(volume_, FireOpacityMode::OwnOpacity)) {
+            if (isChosenAtRandom()) // The choice has to know about the fire now; otherwise `emitColour` asks.
+                takeFireOpacity(candidate);
         } else if (isNegligible(opacity)) {
-            if (!hasFire(FireOpacityMode::FullyVisible))
+            if (!hasFire(volume_, FireOpacityMode::FullyVisible))
                 return false;
             opacity = kBlack;
             candidate.glowOnly = true;
@@ -203,7 +217,18 @@ private:
             if (!candidate.glowOnly)
                 opacity = faded(opacity, candidate.fade);
         }
-        candidate.opacity = opacity.map([](float channel) { return channel > 1.0f ? 1.0f : channel; });
+        opacity = opacity.map([](float channel) { return channel > 1.0f ? 1.0f : channel; });
+        return true;
+    }
+
+    /// Puts the fire's own opacity in place of the smoke's, if there is fire.
+    bool takeFireOpacity(Candidate& candidate) const
+    {
+        Color fire;
+        if (!volume_.getFireOpacity(candidate.sample, plan_.length, fire))
+            return false;
+        candidate.opacity = fire;
+        candidate.fireOpacity = true;
         return true;
     }
 
@@ -211,7 +236,7 @@ private:
     bool stopsRay(Candidate& candidate)
     {
         VolumeSegment::March& march = segment_.march;
-        if (hasFire(FireOpacityMode::FullyVisible)) {
+        if (hasFire(volume_, FireOpacityMode::FullyVisible)) {
             constexpr float kGlowChance = 0.001f; // Fire without smoke would never be chosen otherwise.
             candidate.opacity.r += kGlowChance;
             march.inverseOpacity = inverseOrZero(candidate.opacity.r);
@@ -235,21 +260,20 @@ private:
 
     bool emitColour(Candidate& candidate)
     {
-        if (hasFire(FireOpacityMode::OwnOpacity) && !isAllOrNothing() && !applyFireOpacity(candidate))
+        if (hasFire(volume_, FireOpacityMode::OwnOpacity) && !plan_.allOrNothing && !applyFireOpacity(candidate))
             return false;
-        if (hasFire(FireOpacityMode::FullyVisible) && !applyGlow(candidate))
+        if (hasFire(volume_, FireOpacityMode::FullyVisible) && !applyGlow(candidate))
             return false;
 
         segment_.opacity = candidate.opacity;
         segment_.march.fireOpacity = candidate.fireOpacity;
         if (!segment_.flags.has(SegmentFlag::Probabilistic))
-            volume_.shadePoint(segment_, illuminator_, time_, isAllOrNothing(), candidate.fade, candidate.sample);
+            volume_.shadePoint(segment_, illuminator_, time_, plan_.allOrNothing, candidate.fade, candidate.sample);
 
         // As geometry, the last hit must lie clearly before the surface that ends the ray.
-        const VolumeFlags flags = volume_.flags;
-        if (segment_.isFinished() && flags.has(VolumeFlag::Jitter) &&
-            !flags.hasAny({VolumeFlag::RayBending, VolumeFlag::Atmospheric}))
-            segment_.ray.t = std::min(segment_.ray.t, segment_.ray.tEnd - 0.02f * distance_);
+        if (segment_.isFinished() && flags_.has(VolumeFlag::Jitter) &&
+            !flags_.hasAny({VolumeFlag::RayBending, VolumeFlag::Atmospheric}))
+            segment_.ray.t = std::min(segment_.ray.t, segment_.ray.tEnd - 0.02f * plan_.distance);
         return true;
     }
 
@@ -258,10 +282,9 @@ private:
     {
         if (!volume_.hasFireOpacitySource())
             return true;
-        if (!volume_.getFireOpacity(candidate.sample, length_, candidate.opacity))
+        if (!takeFireOpacity(candidate))
             return !isNegligible(candidate.opacity);
         candidate.opacity = faded(candidate.opacity, candidate.fade);
-        candidate.fireOpacity = true;
         return true;
     }
 
@@ -270,35 +293,51 @@ private:
     {
         Color glow = kBlack;
         if (!volume_.isEmissionReplacedByLights(illuminator_)) {
-            glow = volume_.getEmission(candidate.sample, length_);
-            if (isAllOrNothing())
+            glow = Appearance::emission(volume_, candidate.sample, plan_.length);
+            if (plan_.allOrNothing)
                 glow *= segment_.march.inverseOpacity;
             glow *= candidate.fade;
         }
         if (candidate.glowOnly && !(glow.sum() > params_.skiptransp))
             return false;
-        segment_.colour = glow * length_;
+        segment_.colour = glow * plan_.length;
         return true;
     }
 
     VolumeShader& volume_;
+    const VolumeFlags flags_;
     const VolumeShaderParams& params_;
     VolumeSegment& segment_;
+    const VolumeSegment::Plan& plan_;
     VolumeShader::Illuminator& illuminator_;
     const float time_;
     Color* const albedo_;
-    float distance_; ///< Along the ray.
-    float length_;   ///< Optical, in cells.
 };
 
 } // namespace
 
-bool VolumeShader::shade(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep, Color* albedo)
+[[gnu::flatten]] bool VolumeShader::shade(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep,
+                                          Color* albedo)
 {
-    Step step(*this, segment, illuminator, time, albedo);
-    if (firstStep)
-        step.startSegment();
-    return step.take();
+    if (!flags.has(VolumeFlag::Diffuse))
+        albedo = nullptr;
+    if (firstStep || !segment.plan.made)
+        segment.plan = makePlan(*this, segment, illuminator.flags, albedo != nullptr);
+    if (!isUsableStep(segment.plan.length)) {
+        segment.flags.set(SegmentFlag::Finished);
+        segment.clearStep();
+        return false;
+    }
+
+    if (firstStep) {
+        if (flags.has(VolumeFlag::Jitter))
+            illuminator.jitter = illuminator.nextRandom();
+        if (segment.plan.allOrNothing) {
+            segment.march.threshold = illuminator.nextRandom();
+            segment.march.transmittance = kWhite;
+        }
+    }
+    return Step(*this, segment, illuminator, time, albedo).take();
 }
 
 bool VolumeShader::shadeIsosurface(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep)

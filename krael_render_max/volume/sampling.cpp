@@ -1,18 +1,13 @@
 // From a point in grid space to channel values.
 
-#include "cdrutils/kd_tree.h"
-#include "volume/channel_samplers.h"
-#include "volume/volume_shader.h"
+#include "volume/sampling.h"
 
-#include <bit>
+#include "cdrutils/kd_tree.h"
 
 using KUtils::Color;
 using KUtils::Vector;
 
 namespace {
-
-constexpr uint32_t kColourSlots = uint32_t(ChannelRequest::Colour);
-constexpr uint32_t kPlainSlots = ((1u << ChannelSlot::kSampledCount) - 1) & ~kColourSlots;
 
 WrapMask wrapOf(ChannelRequests request)
 {
@@ -81,16 +76,7 @@ void VolumeShader::sampleChannels(const Vector& gridPoint, ChannelSample& out, C
     if (wantsTextureCoords)
         out.textureCoords = worldToGrid(out.gridPoint, sampler);
 
-    const uint32_t slots = request.bits();
-    channelSampler(sampler, wrapOf(request))(channelSlots.data(), out.gridPoint, out.values, ChannelSlot::kSampledCount,
-                                             slots & kPlainSlots, slots & kColourSlots, ChannelSlot::Transparency);
-    if (!request.has(ChannelRequest::Unmapped)) {
-#pragma GCC unroll 4
-        for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
-            if (slots >> slot & 1)
-                out.values[slot] = channelMapping[slot](out.values[slot]);
-        }
-    }
+    readSlots(*this, out.gridPoint, request, channelSampler(sampler, wrapOf(request)), out.values);
     if (surfaceTexture) {
         const float brightness = SampleTexture(TextureSlot::Surface, out.textureCoords, out.gridPoint).color.mean();
         out.values[ChannelSlot::Surface] = channelMapping[ChannelSlot::Surface](brightness);

@@ -1,5 +1,6 @@
 // Emission, lighting and render elements of one sample.
 
+#include "volume/appearance.h"
 #include "volume/illuminator.h"
 #include "volume/light_cache.h"
 #include "volume/volume_shader.h"
@@ -34,7 +35,7 @@ void scaleElement(Illuminator& illuminator, RenderElement element, const Color& 
 Color weightedEmission(const VolumeShader& volume, const VolumeSegment& segment, const ChannelSample& sample,
                        bool probabilistic, float fade)
 {
-    const Color emission = volume.getEmission(sample, segment.march.stepLength);
+    const Color emission = Appearance::emission(volume, sample, segment.march.stepLength);
     if (!segment.march.fireOpacity)
         return emission * segment.opacity;
     // It is weighted by the fire's opacity already, which a sample that was chosen by that opacity must undo.

@@ -9,6 +9,7 @@ void VolumeSegment::init(const GridRay& gridRay, VolumeShader* shader, bool clea
     flags = {};
     volume = shader;
     ray = gridRay;
+    plan.made = false;
     directionLength = ray.direction.length();
     inverseDirectionLength = 1.0f / directionLength;
 

@@ -2,6 +2,7 @@
 
 #include "kutils/color.h"
 #include "kutils/flags.h"
+#include "volume/channel_sample.h"
 #include "volume/grid_ray.h"
 
 #include <cstdint>
@@ -19,6 +20,17 @@ using SegmentFlags = KUtils::Flags<SegmentFlag>;
 
 /// One ray's passage through one volume, and the state of the march along it. It belongs to one thread.
 struct alignas(16) VolumeSegment {
+    /// What is the same for all steps. The first one works it out.
+    struct Plan {
+        bool made = false;
+        bool allOrNothing = false; ///< Clear up to one sample, chosen at random by its opacity, and opaque there.
+        bool plainLookup = false;  ///< Nothing moves the sample points, and no texture needs their coordinates.
+        float distance = 0.0f;     ///< Of a step along the ray.
+        float length = 0.0f;       ///< Of a step optically, in cells.
+        ChannelRequests request;
+        Sampler sampler = Sampler::Default;
+    };
+
     /// What a march remembers from one step to the next.
     struct March {
         float threshold = 0.0f;        ///< Probabilistic opacity: the ray stops when `transmittance` falls to this.
@@ -27,7 +39,7 @@ struct alignas(16) VolumeSegment {
         KUtils::Vector point{};        ///< The latest sample, in grid space.
         float stepLength = 0.0f;       ///< The optical length it stands for, in cells.
         float time = 0.0f;
-        float inverseOpacity = 0.0f; ///< Of its red channel before any probabilistic choice; 0 when transparent.
+        float inverseOpacity = 0.0f; ///< Of its red channel, for a random choice to undo; 0 when transparent.
         bool fireOpacity = false;    ///< Its opacity is the fire's and not the smoke's.
     };
 
@@ -58,6 +70,7 @@ struct alignas(16) VolumeSegment {
     KUtils::Color opacity{}; ///< Of the current step, in [0, 1].
     KUtils::Vector velocity{};
 
+    Plan plan;
     March march;
     Isosurface isosurface;
     Particles particles;

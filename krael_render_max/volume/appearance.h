@@ -1,0 +1,64 @@
+#pragma once
+
+#include "volume/fast_math.h"
+#include "volume/ramp.h"
+#include "volume/volume_shader.h"
+
+#include <cmath>
+
+/// The working of `VolumeShader::getSmokeOpacity` and `getEmission`. Every step of a march needs them, so ramps and
+/// constants are handled inline; textures cost far more than a call.
+namespace Appearance {
+
+KUtils::Color texture(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample);
+
+/// The opacity of `length` cells, each of which has the texture's colour as its opacity.
+KUtils::Color textureOpacity(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample, float length);
+
+/// The opacity of one step of fire that has a texture or a ramp for it.
+KUtils::Color ownFireOpacity(const VolumeShader& volume, const ChannelSample& sample, float stepLength);
+
+[[gnu::always_inline]] inline KUtils::Color smokeOpacity(const VolumeShader& volume, const ChannelSample& sample,
+                                                         float stepLength)
+{
+    if (volume.flags.has(VolumeFlag::TransparencyFromTexture)) [[unlikely]]
+        return textureOpacity(volume, TextureSlot::Transparency, sample, stepLength);
+
+    const float smoke = sample.values[ChannelSlot::Transparency];
+    const float logTransmittance =
+        volume.opacityRamp ? volume.opacityRamp[rampIndex(smoke)] : smoke * volume.params.smoketransp;
+    if (!std::islessgreater(logTransmittance, 0.0f)) // The approximation does not give exactly 1 for 0.
+        return KUtils::kBlack;
+
+    const float opacity = 1.0f - expApprox(logTransmittance * stepLength);
+    if (volume.flags.has(VolumeFlag::TransparencyModulated) && opacity > 0.0f) [[unlikely]]
+        return texture(volume, TextureSlot::Transparency, sample) * opacity;
+    return KUtils::Color(opacity);
+}
+
+[[gnu::always_inline]] inline KUtils::Color fireColour(const VolumeShader& volume, const ChannelSample& sample)
+{
+    if (volume.flags.has(VolumeFlag::EmissionFromTexture)) [[unlikely]]
+        return texture(volume, TextureSlot::Emission, sample) * volume.params.emult;
+
+    KUtils::Color colour = sample.colour();
+    if (volume.emissionRamp)
+        colour = volume.emissionRamp[rampIndex(sample.values[ChannelSlot::Emission])];
+    if (volume.flags.has(VolumeFlag::EmissionModulated)) [[unlikely]]
+        colour *= texture(volume, TextureSlot::Emission, sample);
+    return colour;
+}
+
+[[gnu::always_inline]] inline KUtils::Color emission(const VolumeShader& volume, const ChannelSample& sample,
+                                                     float stepLength)
+{
+    if (!volume.flags.has(VolumeFlag::Emission))
+        return KUtils::kBlack;
+    if (volume.params.fire_opacity_mode != FireOpacityMode::OwnOpacity)
+        return positivePart(fireColour(volume, sample));
+    if (volume.hasFireOpacitySource())
+        return positivePart(fireColour(volume, sample) * ownFireOpacity(volume, sample, stepLength));
+    return positivePart(sample.colour());
+}
+
+} // namespace Appearance

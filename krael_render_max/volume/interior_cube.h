@@ -1,0 +1,57 @@
+#pragma once
+
+#include "cdrutils/vec.h"
+
+#include <emmintrin.h>
+
+/// Trilinear sampling of dense grids in the common case: at a point with cells on all sides. Nothing is clamped, the
+/// corners are found by strides, and each face of four is weighted in one vector.
+class InteriorCube {
+public:
+    static bool fitsInside(const CDRUtils::Vec3i& n, const KUtils::Vector& p)
+    {
+        return p.x >= 0.0f && p.x < float(n.x - 1) && p.y >= 0.0f && p.y < float(n.y - 1) && p.z >= 0.0f &&
+               p.z < float(n.z - 1);
+    }
+
+    InteriorCube(const CDRUtils::Vec3i& n, const KUtils::Vector& p) : rowStride_(n.x), planeStride_(rowStride_ * n.y)
+    {
+        index_ = int64_t(p.x) + int64_t(p.y) * rowStride_ + int64_t(p.z) * planeStride_;
+
+        const __m128 point = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
+        const __m128 upper = _mm_sub_ps(point, _mm_cvtepi32_ps(_mm_cvttps_epi32(point)));
+        const __m128 lower = _mm_sub_ps(_mm_set1_ps(1.0f), upper);
+        const __m128 xy = _mm_unpacklo_ps(lower, upper); // 1 - x, x, 1 - y, y
+        const __m128 face = _mm_mul_ps(pick<0, 1, 0, 1>(xy), pick<2, 2, 3, 3>(xy));
+        bottomWeights_ = _mm_mul_ps(face, pick<2, 2, 2, 2>(lower));
+        topWeights_ = _mm_mul_ps(face, pick<2, 2, 2, 2>(upper));
+    }
+
+    float sum(const float* values) const
+    {
+        const float* const corner = values + index_;
+        const __m128 four = _mm_add_ps(_mm_mul_ps(loadFace(corner), bottomWeights_),
+                                       _mm_mul_ps(loadFace(corner + planeStride_), topWeights_));
+        const __m128 two = _mm_add_ps(four, pick<2, 3, 2, 3>(four));
+        return _mm_cvtss_f32(_mm_add_ss(two, pick<1, 1, 1, 1>(two)));
+    }
+
+private:
+    template <int A, int B, int C, int D>
+    static __m128 pick(__m128 v)
+    {
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
+    }
+
+    __m128 loadFace(const float* corner) const
+    {
+        const auto loadPair = [](const float* pair) { return _mm_castsi128_ps(_mm_loadu_si64(pair)); };
+        return _mm_movelh_ps(loadPair(corner), loadPair(corner + rowStride_));
+    }
+
+    int64_t rowStride_;
+    int64_t planeStride_;
+    int64_t index_;
+    __m128 bottomWeights_;
+    __m128 topWeights_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "volume/channel_samplers.h"
+#include "volume/volume_shader.h"
+
+/// The last stage of `VolumeShader::sampleChannels`, and all of it for a march through a volume that stands still
+/// and has no textures: reads the requested slots at `point` into `values` and maps them.
+[[gnu::always_inline]] inline void readSlots(const VolumeShader& volume, const KUtils::Vector& point,
+                                             ChannelRequests request, ChannelSampler sampler, float* values)
+{
+    constexpr uint32_t kColourSlots = uint32_t(ChannelRequest::Colour);
+    constexpr uint32_t kPlainSlots = ((1u << ChannelSlot::kSampledCount) - 1) & ~kColourSlots;
+
+    const uint32_t slots = request.bits();
+    sampler(volume.channelSlots.data(), point, values, ChannelSlot::kSampledCount, slots & kPlainSlots,
+            slots & kColourSlots, ChannelSlot::Transparency);
+    if (request.has(ChannelRequest::Unmapped))
+        return;
+#pragma GCC unroll 4
+    for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
+        if (slots >> slot & 1)
+            values[slot] = volume.channelMapping[slot](values[slot]);
+    }
+}
