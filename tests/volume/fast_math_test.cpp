@@ -1,0 +1,31 @@
+#include "tests/volume/rays.h"
+#include "volume/fast_math.h"
+
+namespace {
+
+TEST(FastMath, ExponentialIsCloseAndNeverLeavesTheFloats)
+{
+    for (float x = -80.0f; x <= 12.0f; x += 0.0137f)
+        ASSERT_NEAR(expApprox(x) / std::exp(x), 1.0f, 1e-4f) << x;
+    for (float x : {-88.0f, -1e30f, -kInfinity, kNaN})
+        EXPECT_NEAR(expApprox(x) / 0x1p-126f, 1.0f, 1e-4f);
+    EXPECT_TRUE(std::isfinite(expApprox(kInfinity)));
+}
+
+TEST(FastMath, LogarithmIsExactToRoundingAndZeroWhereUndefined)
+{
+    for (float x = 1e-37f; x < 1e37f; x *= 1.07f)
+        ASSERT_FLOAT_EQ(logApprox4({1.0f, x, 1.0f, 1.0f})[1], std::log(x)) << x;
+    EXPECT_THAT(logApprox4({1.0f, 0.0f, -1.0f, kNaN}), testing::Each(0.0f));
+}
+
+TEST(FastMath, RandomSequencesAreTheOnesThatImagesWereRenderedWith)
+{
+    TestIlluminator illuminator;
+    EXPECT_NEAR(illuminator.nextRandom(), 0.798527f, 1e-6f);
+    EXPECT_EQ(illuminator.seed, 3429651764u);
+    EXPECT_EQ(lightCacheCellSeed(0), 642698348u);
+    EXPECT_EQ(lightCacheCellSeed(123456), 1052395227u);
+}
+
+} // namespace
