@@ -1,0 +1,124 @@
+// What each render mode makes of a cache file, from the simulator's parameters to the pixel.
+
+#include "host/mainplugin/procedural_map.h"
+#include "tests/support/plugin_fixture.h"
+#include "tests/support/render.h"
+
+namespace {
+
+using KUtils::RenderElementType;
+using KUtils::Vector;
+using MainPlugin::Simulator;
+using TestSupport::makeSlab;
+
+struct RenderModes : TestSupport::PluginTest {
+    static constexpr float kLitFromTheFront = 0.25f * (1 - kSlabTransmittance * kSlabTransmittance) / 2;
+    const float kLitFromBehind = -0.25f * kSlabTransmittance * std::log(kSlabTransmittance);
+
+    /// An isosurface of radius 6 around (8, 8, 8).
+    Simulator& addBall(const Settings& settings = {})
+    {
+        CacheWriter::Frame frame({16, 16, 16});
+        frame.addGrid(GridChannels::ChSmoke, [](int x, int y, int z) {
+            return 20 - (CDRUtils::Vec3i{x, y, z}.toVector() - Vector(8)).length();
+        });
+        Simulator& ball = addSimulator(frame, settings);
+        set(ball, {{"rendMode", 3}, {"surflevel", 14}});
+        return ball;
+    }
+
+    KUtils::Color element(size_t index) { return TestSupport::render(job).element(index)[0].color; }
+};
+
+TEST_F(RenderModes, SmokeScattersTheSameInEveryModeWithAndWithoutTheLightCache)
+{
+    Simulator& smoke = addSimulator(makeSlab(), {{"simple_color", Color(1, 1, 1)}});
+    job.lights = {{.direction = {0, 1, 0}, .color = {1, 0, 0}}, {.direction = {0, -1, 0}, .color = {0, 1, 0}}};
+    for (const int mode : {0, 1, 2}) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", light cache " << cached);
+            set(smoke, {{"rendMode", mode}, {"lightcache", cached}});
+            const KUtils::Color color = render().color;
+            EXPECT_NEAR(color.r, kLitFromTheFront, 0.03f * kLitFromTheFront);
+            EXPECT_NEAR(color.g, kLitFromBehind, 0.03f * kLitFromBehind);
+        }
+    }
+}
+
+TEST_F(RenderModes, LightSelectsAddUpToThePicture)
+{
+    Simulator& smoke = addSimulator(makeSlab());
+    job.lights = {{.direction = {0, 1, 0}}, {.direction = {1, 0, 0}}};
+    job.elements = {{RenderElementType::LightSelect, "front", 0}, {RenderElementType::LightSelect, "side", 1}};
+    for (const auto& [mode, probabilistic] : {std::pair(0, false), {0, true}, {1, false}}) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << probabilistic << ", " << cached);
+            set(smoke, {{"rendMode", mode}, {"lightcache", cached}});
+            plugin.renderSettings().set("prob_rend", probabilistic);
+            EXPECT_GT(element(0).g, 0);
+            EXPECT_NEAR(element(0).g + element(1).g, render().color.g, 1e-5f);
+        }
+    }
+}
+
+TEST_F(RenderModes, AMovingNodeCoversARayForItsShareOfTheShutter)
+{
+    // The slab passes the ray in a quarter of the shutter's time.
+    Simulator& smoke = addSimulator(makeSlab(), {{"smoketransp", 0.01}, {"rendstep", 100}});
+    smoke.node().SetNodeTM(-GetTicksPerFrame(), TransMatrix({-64, 0, 0}));
+    smoke.node().SetNodeTM(GetTicksPerFrame(), TransMatrix({64, 0, 0}));
+    job.motionBlur = true;
+    job.shutterDuration = 1;
+    job.samples = 100;
+    lookAlongY(30, 8);
+    for (const int mode : {0, 1, 2, 3}) {
+        set(smoke, {{"rendMode", mode}});
+        EXPECT_NEAR(render().alpha, 0.25f, 0.011f) << "mode " << mode;
+    }
+}
+
+TEST_F(RenderModes, TheCutterClosesTheIsosurfaceWithItsOwnFace)
+{
+    // Turned about z, the cutter's front face is at 30 degrees to the image.
+    INode* cutter = TestSupport::addBox({{-20, 0, -20}, {20, 20, 20}});
+    cutter->SetNodeTM(0, RotAngleAxisMatrix({0, 0, 1}, KUtils::kPi / 6) * TransMatrix({8, 8, 8}));
+    cutter->SetRenderable(false);
+    Simulator& ball = addBall({{"gizmo", cutter}});
+    job.lights = {{.direction = {0, 1, 0}}};
+    job.elements = {{RenderElementType::Normals, ""}};
+    lookAlongY(8.1f, 8.1f);
+    EXPECT_NEAR(render().color.g, 0.5f, 0.01f);
+
+    set(ball, {{"usegizmo", true}});
+    EXPECT_NEAR(element(0).r, 0.5f, 1e-4f);
+    EXPECT_NEAR(render().color.g, 0.5f * std::sqrt(0.75f), 1e-4f);
+}
+
+TEST_F(RenderModes, TheIsosurfaceGivesItsMaterialTheGridsTextureCoordinates)
+{
+    using MainPlugin::ProceduralMap;
+    auto* height = new ProceduralMap({.pattern = ProceduralMap::Pattern::Gradient, .space = {}, .size = 1});
+    Simulator& ball = addBall();
+    ball.node().SetMtl(Krender::createMaterial({.diffuse = KUtils::kWhite, .diffuseMap = height}));
+    ball.node().SetNodeTM(0, TransMatrix({0, 0, 100}));
+    job.elements = {{RenderElementType::Diffuse, ""}};
+    lookAlongY(8, 112);
+    EXPECT_NEAR(element(0).g, 0.75f, 1e-3f);
+}
+
+TEST_F(RenderModes, TheVelocityElementCountsPixelsPerSecondInSmokeAndPerFrameOnASurface)
+{
+    CacheWriter::Frame frame = makeSlab();
+    for (const auto& [channel, cellsPerSecond] :
+         {std::pair(GridChannels::ChVelX, 30.0f), {GridChannels::ChVelY, 0.0f}, {GridChannels::ChVelZ, 0.0f}})
+        frame.addGrid(channel, [speed = cellsPerSecond](int, int, int) { return speed; });
+    Simulator& smoke = addSimulator(frame, {{"smoketransp", 0.01}});
+    job.camera = {{8, -100, 8}, {8, 0, 8}, 0.01f * 180 / KUtils::kPi}; // One pixel spans one cell.
+    job.elements = {{RenderElementType::Velocity, ""}};
+    for (const int mode : {0, 1, 3}) {
+        set(smoke, {{"rendMode", mode}});
+        EXPECT_NEAR(element(0).r / (mode == 3 ? 1.0f : 30.0f), 1.0f, 0.02f) << "mode " << mode;
+    }
+}
+
+} // namespace
