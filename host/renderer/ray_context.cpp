@@ -43,7 +43,7 @@ RayContext& RenderThread::newContext()
     context.channels = context.matteChannels = nullptr;
     context.channelProvider = &channels_;
     context.lightSelect.clear();
-    context.lightSelect.wanted = 0;
+    context.lightSelect.wanted = context.receivedLightSelects = 0;
     context.elementSums = {};
     return context;
 }

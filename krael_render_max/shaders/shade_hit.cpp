@@ -86,12 +86,12 @@ void VolumeShaderKrael::shadeHit(KraelContext& context)
     bindRenderInstance(&context);
     if (!context.ray.flags.has(RayFlag::Shadow)) {
         colour = shadeSample(context);
+        if (params.gammaMultiplier != 1.0f)
+            colour = applyColourExponent(colour, alpha, params.gammaMultiplier);
         if (flags.has(VolumeFlag::RayBending)) {
             colour += traceBentRay(context, transmittanceOf(alpha));
             alpha = kWhite; // What lies behind is in the colour already.
         }
-        if (params.gammaMultiplier != 1.0f)
-            colour = applyColourExponent(colour, alpha, params.gammaMultiplier);
     }
 
     const Color transparency = transmittanceOf(alpha);

@@ -92,6 +92,17 @@ TEST_P(EveryMarch, FullyVisibleFireAddsUpWithoutHiding)
     EXPECT_THAT(renderPixel(job).color, IsNear(KUtils::Color(9.0f, 5.0f, 1.0f), 0.08f));
 }
 
+TEST_P(EveryMarch, GammaChangesTheSmokeButNotWhatLiesBehindIt)
+{
+    if (GetParam() == Mode::Atmospheric)
+        return; // There the exponent is the effect's.
+    SceneVolume::add(GetParam()).params.gammaMultiplier = 0.5f;
+    Krender::RenderJob job = downwardRay();
+    job.lights = {{.color = {1, 0, 0}, .castsShadows = false}};
+    job.background = {0.0f, 0.25f, 0.0f};
+    EXPECT_THAT(renderPixel(job).color, IsNear(KUtils::Color(0.5f * (1.0f - kSlab), 0.25f * kSlab, 0.0f), 0.002f));
+}
+
 TEST_F(March, CoincidentVolumesMultiply)
 {
     SceneVolume::add(Mode::Geometry);
