@@ -55,6 +55,7 @@ struct Vec2f {
     constexpr bool operator==(const Vec2f&) const = default;
 
     float length() const { return std::sqrt(x * x + y * y); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y); }
 };
 
 } // namespace CDRUtils

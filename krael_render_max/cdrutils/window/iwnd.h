@@ -71,6 +71,8 @@ public:
     void invalidate();
     void resizeCanvas(int width, int height);
     void releaseCanvas();
+    /// For the canvas's text. The font stays the caller's, and must outlive the canvas.
+    void setFont(HFONT font) { SelectObject(canvasContext_, font); }
     /// The position is the text's upper left corner.
     void drawText(float x, float y, const WCHAR* text, CanvasColor color);
     /// The size in pixels of printf-formatted text.
