@@ -1,0 +1,24 @@
+// The frames that the operators work on. No lock: Thinking Particles calculates on one thread.
+#pragma once
+
+#include "maxsdk/interval.h"
+#include "thinking_particles/operators/frame_loader.h"
+
+class INode;
+
+/// Null until the main plug-in hands it over.
+extern FrameLoader* theFrameLoader;
+
+/// The frame that a simulator node shows at `time`; null without a node, a simulator, a loader or a readable file.
+///
+/// Each node's answer, a failure too, is remembered until another time is asked for or `dropCachedFrames` is called.
+/// The frame is good for just that long, and whoever got one may use `theFrameLoader`.
+CindraFrameData* getCachedFrame(TimeValue time, INode* node);
+
+void dropCachedFrames();
+
+/// Decompresses and samples one channel; 0 when the frame lacks it.
+float sampleScalar(CindraFrameData* frame, const Point3& gridPosition, GridChannels::Enum channel);
+
+/// The same for three consecutive channels.
+Point3 sampleVector(CindraFrameData* frame, const Point3& gridPosition, GridChannels::Enum firstChannel);
