@@ -1,3 +1,4 @@
+#include "tests/support/box_tree.h"
 #include "tests/support/heap.h"
 #include "tests/volume/rays.h"
 
@@ -252,6 +253,29 @@ TEST(ColourRay, SixteenSegmentsNeedNoHeapAndMoreFailCleanly)
         EXPECT_THAT(alpha, IsNear(alphaOf(failure.happened() ? 0.0f : 0.2f * kColourLength), kMarchTolerance));
     });
     EXPECT_GT(failures, 0);
+}
+
+TEST(ColourRay, TheBoxTreeChangesNothingButTheWork)
+{
+    for (int count : {30, 1100}) { // One query for all hits, and one that searches front to back.
+        OwnedBoxTree tree;
+        tree.enabled = true;
+        std::list<TestVolume> storage;
+        std::vector<VolumeShader*> volumes;
+        for (int i = 0; i < count; ++i) {
+            TestVolume& volume = storage.emplace_back(Vec3i{4, 4, 4}, constant(0.05f));
+            volume.place(Transform::translation({float(i * 7 % 10) * 3.1f, float(i / 10) * 5.0f, 0.0f}));
+            volume.params.simpleColor.r = float(i % 10) / 10;
+            tree.add(volume);
+            volumes.push_back(&volume);
+        }
+
+        const Shaded expected = TestRay().shade(volumes);
+        const Shaded shaded = TestRay{.tree = &tree}.shade(volumes);
+        EXPECT_GT(tree.depth(), 0);
+        EXPECT_EQ(shaded.segments, 10);
+        EXPECT_EQ(shaded.colour, expected.colour);
+    }
 }
 
 TEST(ColourRay, HostileNumbersNeitherHangNorReadOutsideTheGrid)
