@@ -12,6 +12,9 @@
 /// the time after the pass that built the array has finished.
 class LockedBitArray {
 public:
+    static constexpr int kWordShift = 5;
+    static constexpr int kWordBits = 1 << kWordShift;
+
     /// Makes room for `count` bits, all clear. Without memory the array is left empty and the result is false.
     [[nodiscard]] bool resize(int64_t count)
     {
@@ -37,6 +40,9 @@ public:
     void set(int64_t index) { wordOf(index).fetch_or(maskOf(index), std::memory_order_relaxed); }
     void reset(int64_t index) { wordOf(index).fetch_and(~maskOf(index), std::memory_order_relaxed); }
 
+    /// Replaces the whole word that holds bit `index`. No other thread may be changing that word.
+    void setWord(int64_t index, uint32_t bits) { words_[index >> kWordShift] = bits; }
+
     /// Whether at least one bit is set.
     bool any() const
     {
@@ -44,9 +50,6 @@ public:
     }
 
 private:
-    static constexpr int kWordShift = 5;
-    static constexpr int kWordBits = 1 << kWordShift;
-
     static uint32_t maskOf(int64_t index) { return 1u << (index & (kWordBits - 1)); }
     std::atomic_ref<uint32_t> wordOf(int64_t index) { return std::atomic_ref(words_[index >> kWordShift]); }
 

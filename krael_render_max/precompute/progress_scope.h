@@ -6,7 +6,11 @@
 /// Shows the progress of a pass, and ends it however the pass is left: the host's main window is disabled until then.
 class ProgressScope {
 public:
-    ProgressScope(VolumeShader& volume, const char* text) : volume_(volume) { beginStage(text); }
+    /// A `quiet` progress is never begun; it only passes on its texts and updates.
+    ProgressScope(VolumeShader& volume, const char* text, bool quiet = false) : volume_(volume), quiet_(quiet)
+    {
+        beginStage(text);
+    }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
     ~ProgressScope() { volume_.endProgress(); }
@@ -15,7 +19,8 @@ public:
     void beginStage(const char* text)
     {
         volume_.setProgressText(text);
-        callback_ = volume_.beginProgress();
+        if (!quiet_)
+            callback_ = volume_.beginProgress();
     }
 
     /// Null when the host shows no progress.
@@ -31,5 +36,6 @@ public:
 
 private:
     VolumeShader& volume_;
+    bool quiet_;
     KUtils::ProgressCallback* callback_ = nullptr;
 };

@@ -100,7 +100,7 @@ public:
     bool calcMotionBlurGrid(int threads);
 
     /// Bakes the coarse and medium displacement textures into the channels, and builds `displacementArrays` for the
-    /// fine one. `quiet` reports into a progress that the caller has begun.
+    /// fine one. `quiet` opens no progress window.
     bool calcDisplacementLevels(bool quiet);
 
     // ---- Supplied by the host ----
