@@ -1,0 +1,234 @@
+// The innermost loop of the self-illumination map: one column of one sector of one source.
+#pragma once
+
+#include "precompute/self_illumination/propagation.h"
+
+#include <bit>
+#include <cmath>
+
+/// e^x for x <= 0, within 4e-6 of its value and exact at 0. `expApprox` will not do: a row multiplies hundreds of
+/// these.
+inline float transmittanceOfDepth(float x)
+{
+    const float power = KUtils::clampSafe(x * std::numbers::log2e_v<float>, -126.0f, 0.0f);
+    const int32_t whole = int32_t(power - 0.5f);
+    const float y = (power - float(whole)) * std::numbers::ln2_v<float>;
+    const float y2 = y * y;
+    const float series = (1.0f + y) + y2 * ((1.0f / 2 + y * (1.0f / 6)) + y2 * (1.0f / 24 + y * (1.0f / 120)));
+    return series * std::bit_cast<float>((whole + 127) << 23);
+}
+
+/// One source in one sector: the worker's memory and the medium's bounds in the sector's coordinates.
+template <SelfIllumSector Sector>
+struct MTCalcSelfIllumMap::Sweep {
+    static constexpr SectorAxes kAxes{Sector};
+    static constexpr int kStep = kAxes.step;
+
+    Sweep(const MTCalcSelfIllumMap& job, Workspace& workspace, const SelfIllumSource& emitter)
+        : workspace(workspace), colour(emitter.colour), source(kAxes.fromGrid(emitter.cell)),
+          size(kAxes.fromGrid(job.medium_.size)), min(kAxes.fromGrid(job.medium_.region.min)),
+          max(kAxes.fromGrid(job.medium_.region.max)), unreached(job.unreached(job.mode_))
+    {}
+
+    bool spansA(int a) const { return a >= min.a && a <= max.a; }
+    bool spansU(int u) const { return u >= min.u && u <= max.u; }
+    bool spansV(int v) const { return v >= min.v && v <= max.v; }
+
+    /// Whether a cell is in the region along the axis, and along those across it that have a step.
+    template <int StepU, int StepV>
+    bool spans(const SectorCell& cell) const
+    {
+        return spansA(cell.a) && (StepU == 0 || spansU(cell.u)) && (StepV == 0 || spansV(cell.v));
+    }
+
+    Workspace::Column& column(int u, int v) const { return workspace.columns[u + int64_t(size.u) * v]; }
+
+    float* scratch(const SectorCell& cell) const
+    {
+        return &workspace.scratch[cell.a + size.a * (cell.u + int64_t(size.u) * cell.v)];
+    }
+
+    void raiseReach(int u, int v, int steps) const { column(u, v).reach = std::max(column(u, v).reach, steps); }
+
+    /// Whether a column from that of `cell` outwards is still waiting for its row.
+    template <int StepU, int StepV>
+    bool hasReachFrom(SectorCell cell) const
+    {
+        for (; spans<StepU, StepV>(cell); cell.u += StepU, cell.v += StepV)
+            if (column(cell.u, cell.v).reach > 0)
+                return true;
+        return false;
+    }
+
+    /// Undoes the row that began at `start`.
+    void resetRow(const SectorCell& start) const
+    {
+        if (const int written = std::exchange(column(start.u, start.v), {}).written; written > 0)
+            std::fill_n(scratch(start) - (kStep > 0 ? 0 : written - 1), written, unreached);
+    }
+
+    Workspace& workspace;
+    KUtils::Color colour;
+    SectorCell source, size, min, max;
+    float unreached;
+};
+
+/// The line from the source to a cell crosses the previous plane between four cells, which are finished by then: the
+/// one behind it, and that one's neighbours towards the axis. A row blends their values and adds its own cell's smoke.
+template <SelfIllumSector Sector, SelfIllumMode Mode>
+class MTCalcSelfIllumMap::Row {
+public:
+    Row(const MTCalcSelfIllumMap& job, const Sweep<Sector>& sweep, const SectorCell& start)
+        : job_(job), colour_(sweep.colour), reach_(sweep.column(start.u, start.v).reach),
+          length_(1 + (kStep > 0 ? sweep.max.a - start.a : start.a - sweep.min.a)),
+          threshold_(job.stopThreshold_ / colour_.sum()), codes_(job.medium_.cellCodes[size_t(Sector)].data()),
+          extinction_(job.medium_.extinction.data()), light_(sweep.workspace.light.data()),
+          cell_(cellIndex(job.medium_.size, kAxes.toGrid(start))),
+          cellStride_(cellIndex(job.medium_.size, kAxes.toGrid({kStep, 0, 0}))), scratch_(sweep.scratch(start)),
+          behind_(scratch_[-kStep]), a_(float(std::abs(start.a - sweep.source.a))),
+          u_(float(std::abs(start.u - sweep.source.u))), v_(float(std::abs(start.v - sweep.source.v))),
+          weight_((a_ - u_) * (a_ - v_)), weightU_(u_ * (a_ - v_)), weightV_((a_ - u_) * v_), weightUV_(u_ * v_),
+          share_(1.0f / float(1 + (u_ == a_) + (v_ == a_)))
+    {
+        const int signU = (start.u > sweep.source.u) - (start.u < sweep.source.u);
+        const int signV = (start.v > sweep.source.v) - (start.v < sweep.source.v);
+        inwardsU_ = -signU * int64_t(sweep.size.a);
+        inwardsV_ = -signV * int64_t(sweep.size.a) * sweep.size.u;
+        stopFlag_ = signU != 0 && signV != 0 ? CellCode::stopFlag(signU, signV) : 0;
+    }
+
+    [[gnu::always_inline]] void march()
+    {
+        while (steps < length_) {
+            const int run = codes_[cell_] & CellCode::kRunMask;
+            if (run == 0 && !lightCell())
+                return;
+            for (int i = 0; i < run; ++i)
+                if (!crossEmptyCell())
+                    return;
+        }
+    }
+
+    int steps = 0;
+    int lastLit = 0;
+
+private:
+    static constexpr SectorAxes kAxes{Sector};
+    static constexpr int kStep = kAxes.step;
+    static constexpr bool kRamp = Mode == SelfIllumMode::Ramp;
+
+    /// Like the next, false when the row ends.
+    [[gnu::always_inline]] bool lightCell()
+    {
+        ++steps;
+        const float inverseA = 1.0f / a_;
+        const float distance = std::sqrt(distanceSqr());
+        float value = interpolate(inverseA);
+        if (const float extinction = extinction_[cell_]; extinction != 0.0f) {
+            const float passed = transmittanceOfDepth(extinction * distance * inverseA);
+            value = kRamp ? value + (1.0f - passed) : value * passed;
+        }
+        *scratch_ = value;
+
+        if (kRamp && isBeyondRamp(value))
+            return false;
+        const KUtils::Color arriving = kRamp ? job_.ramp_(value * job_.rampScale_) * colour_ : colour_ * value;
+        const KUtils::Color deposit = arriving * (share_ / falloff());
+        if (deposit.sum() > job_.stopThreshold_) {
+            lastLit = steps;
+            light_[cell_] += deposit;
+        } else if (steps > reach_) {
+            return false;
+        }
+        advance(value);
+        return true;
+    }
+
+    [[gnu::always_inline]] bool crossEmptyCell()
+    {
+        ++steps;
+        const float value = interpolate(1.0f / a_);
+        if constexpr (kRamp) {
+            *scratch_ = value;
+            if (isBeyondRamp(value))
+                return false;
+        }
+        const float brightness = kRamp ? job_.ramp_(value * job_.rampScale_).sum() : value;
+        if (brightness > threshold_ * falloff())
+            lastLit = steps;
+        else if (steps > reach_)
+            return false;
+        if (codes_[cell_] & stopFlag_)
+            return false;
+        if constexpr (!kRamp)
+            *scratch_ = value;
+        advance(value);
+        return true;
+    }
+
+    /// Each step waits for `behind_`, so it comes last in the sum.
+    [[gnu::always_inline]] float interpolate(float inverseA) const
+    {
+        const float* const plane = scratch_ - kStep;
+        const float atU = plane[inwardsU_], atV = plane[inwardsV_], atUV = plane[inwardsU_ + inwardsV_];
+        if (!kRamp || std::min({atU, atV, atUV, behind_}) >= 0.0f)
+            return (weightU_ * atU + weightV_ * atV + weightUV_ * atUV + weight_ * behind_) * (inverseA * inverseA);
+
+        // An opacity sum that was never reached is unknown, not zero. One of the four always has been.
+        float sum = 0.0f, weights = 0.0f;
+        const auto add = [&](float weight, float value) {
+            if (value >= 0.0f) {
+                sum += weight * value;
+                weights += weight;
+            }
+        };
+        add(weightU_, atU);
+        add(weightV_, atV);
+        add(weightUV_, atUV);
+        add(weight_, behind_);
+        return sum / weights;
+    }
+
+    bool isBeyondRamp(float value) const { return !(value * job_.rampScale_ < float(ScatteringRamp::kSize)); }
+    float distanceSqr() const { return a_ * a_ + (u_ * u_ + v_ * v_); }
+
+    float falloff() const
+    {
+        return job_.falloff_ == 2 ? distanceSqr() : job_.falloff_ == 1 ? std::sqrt(distanceSqr()) : 1.0f;
+    }
+
+    void advance(float value)
+    {
+        behind_ = value;
+        scratch_ += kStep;
+        cell_ += cellStride_;
+        weight_ += 2.0f * a_ + (1.0f - u_ - v_);
+        weightU_ += u_;
+        weightV_ += v_;
+        a_ += 1.0f;
+        share_ = 1.0f;
+    }
+
+    const MTCalcSelfIllumMap& job_;
+    const KUtils::Color colour_;
+    const int reach_;
+    const int length_;      ///< Steps to the end of the region.
+    const float threshold_; ///< For a source of unit brightness.
+    const uint16_t* const codes_;
+    const float* const extinction_;
+    KUtils::Color* const light_;
+
+    int64_t cell_;
+    const int64_t cellStride_;
+    float* scratch_;
+    int64_t inwardsU_, inwardsV_; ///< In the scratch grid, to the next column towards the axis.
+    uint16_t stopFlag_;
+
+    float behind_;
+    float a_;           ///< Distance from the source along the axis,
+    const float u_, v_; ///< and across it.
+    /// Bilinear weights times a², which makes them whole numbers that can be stepped exactly.
+    float weight_, weightU_, weightV_;
+    const float weightUV_;
+    float share_; ///< A row starts on the pyramid's surface, where up to three sectors light the same cell.
+};
