@@ -124,9 +124,7 @@ void readDisplacement(const HostParameters& parameters, TimeValue t, VolumeShade
     params.displvelfade = parameters.getFloat("displvelfade");
     params.usefadeobj = parameters.isOn("usefadeobj");
     params.displgeomfade = parameters.getFloat("displgeomfade");
-
-    const bool displaces = parameters.isOn("displacement") && params.displmul != 0.0f;
-    params.displ2d = displaces ? DisplacementMode(parameters.getInt("displ2d")) : DisplacementMode::None;
+    params.displ2d = DisplacementMode(parameters.getInt("displ2d"));
 }
 
 void readSourceFlags(const HostParameters& parameters, const VolumeSources& sources, VolumeShader& volume)

@@ -23,10 +23,10 @@ enum class Scattering : int32_t {
 
 /// How the displacement texture moves a sample point.
 enum class DisplacementMode : int32_t {
-    None = 0,
-    AlongGradient = 1, ///< Its brightness is a distance along the surface channel's gradient.
-    SurfaceVector = 2, ///< Its colour is an offset, looked up at the nearest point of the surface.
-    Vector = 3,        ///< Its colour is an offset, looked up at the point itself.
+    AlongGradient = 0,     ///< Its brightness is a distance along the surface channel's gradient.
+    AlongSmoothNormal = 1, ///< The same along a smoothed normal, looked up at the nearest point of the surface.
+    SurfaceVector = 2,     ///< Its colour is an offset, looked up at the place that it moves here.
+    Vector = 3,            ///< Its colour is an offset, looked up at the point itself.
 };
 
 /// The render settings of one volume. Fields that mirror a simulator parameter carry that parameter's name.
@@ -91,7 +91,7 @@ struct VolumeShaderParams {
     int32_t mbsmooth = 3;
 
     // Displacement.
-    DisplacementMode displ2d = DisplacementMode::None;
+    DisplacementMode displ2d = DisplacementMode::AlongGradient;
     float displmul = 1.0f;
     bool fadebylevel = false;
     float displfade = 0.0f;

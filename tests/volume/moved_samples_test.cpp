@@ -73,14 +73,14 @@ TEST(Displacement, MovesTheSampleAsItsModeSays)
     };
 
     // A bright texture raises the surface, so the sample is taken deeper. Its unit is two cells.
-    EXPECT_THAT(offsetIn(DisplacementMode::AlongGradient), IsNear(Vector(0, 0, -0.5f * kPoint.z), 1e-5f));
+    EXPECT_THAT(offsetIn(DisplacementMode::AlongSmoothNormal), IsNear(Vector(0, 0, -0.5f * kPoint.z), 1e-5f));
     EXPECT_THAT(offsetIn(DisplacementMode::Vector), IsNear(Vector(-0.25f, 0, -0.5f) * kPoint.z, 1e-5f));
     EXPECT_EQ(sampledPoint(volume, 0.0f, ChannelRequest::Undisplaced), kPoint);
 
     // After the pre-pass, the texture is read on the surface.
     fillCells(volume.displacementArrays[0], [](const Vector& p) { return Vector(p.x, p.y, 5.0f); });
     fillCells(volume.displacementArrays[1], [](auto) { return Vector(0, 0, 1); });
-    EXPECT_THAT(offsetIn(DisplacementMode::AlongGradient), IsNear(Vector(0, 0, -2.5f), 1e-5f));
+    EXPECT_THAT(offsetIn(DisplacementMode::AlongSmoothNormal), IsNear(Vector(0, 0, -2.5f), 1e-5f));
     EXPECT_THAT(offsetIn(DisplacementMode::SurfaceVector), IsNear(Vector(-1.25f, 0, -2.5f), 1e-5f));
 }
 
@@ -93,7 +93,7 @@ TEST(Displacement, GradientIsThatOfTheDisplacedSurface)
 
     // Raising the plane by 0.2 x makes its depth 3 (5 + 0.2 x - z).
     volume.flags.set(VolumeFlag::DisplacementReady);
-    volume.params.displ2d = DisplacementMode::AlongGradient;
+    volume.params.displ2d = DisplacementMode::AlongSmoothNormal;
     volume.texture = [](auto, auto, const Vector& p) { return Color(0.2f * p.x); };
     EXPECT_THAT(gradient(), IsNear(Vector(0.6f, 0, -3), 0.01f));
 
