@@ -32,6 +32,16 @@ const ParamBlockDesc2& settingsParameters()
     return description;
 }
 
+/// Covers the shaders that the bridge has prepared too.
+void optimizeShaders(HostSimulator& simulator, TimeValue t, int threads)
+{
+    for (IVolumeShader3dsMax* shader : simulator.shaders) {
+        if (shader->getData().preparedTime == t && !isRenderAborted() &&
+            shader->optimizeVolumetrics(threads) == OptimizeResult::Aborted)
+            requestRenderAbort();
+    }
+}
+
 } // namespace
 
 bool VolumeEffect::Tree::registerPrimitive(VolumeShaderWrappingBox& primitive, int id)
@@ -63,9 +73,12 @@ void VolumeEffect::Update(TimeValue t, Interval& validity)
         if (!simulator)
             continue;
         prepareNode(*simulator, *node, t);
-        if (simulator->renderMode() == RenderMode::Atmospheric && seen.insert(simulator).second)
+        if (seen.insert(simulator).second && simulator->renderMode() == RenderMode::Atmospheric)
             bridge_.setVolumeInstanceTreeMaxTransp(simulator);
     }
+
+    for (HostSimulator* simulator : seen)
+        optimizeShaders(*simulator, t, tree_.threadCount);
 
     for (const VolumeShader* volume : volumes)
         for (const KUtils::Transform& gridToWorld : volume->objectTransforms)

@@ -9,6 +9,7 @@
 #include "max/node_param_logger.h"
 #include "max/node_properties.h"
 #include "max/node_transform.h"
+#include "max/render_abort.h"
 #include "max/render_frame.h"
 #include "max/render_parameters.h"
 #include "max/render_warnings.h"
@@ -114,6 +115,13 @@ void checkFireOpacityMode(HostSimulator& simulator, const VolumeShaderMaxData& d
     showRenderWarning(simulator.parameters(), text.ptr(), RenderWarning::FullyVisibleFire);
 }
 
+/// True when the user has aborted. The textures must be up to date and the shader placed, because maps in object
+/// and world space are evaluated.
+bool prepareDisplacement(const HostParameters& parameters, VolumeShader& volume)
+{
+    return parameters.isOn("displacement") && volume.params.displmul != 0.0f && volume.calcDisplacementLevels(false);
+}
+
 bool allocateLightCache(VolumeShader& volume)
 {
     const bool wanted = volume.flags.has(VolumeFlag::LightCache) && !volume.flags.has(VolumeFlag::Isosurface);
@@ -155,6 +163,11 @@ bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, Ti
     if (data.node)
         shader.readNodeProperties(*data.node);
     placeShader(simulator, data, t);
+    if ((fullPrepare || !flags.has(PrepareFlag::NoDisplacementInPreview)) &&
+        prepareDisplacement(simulator.parameters(), volume)) {
+        requestRenderAbort();
+        return true;
+    }
 
     volume.gizmoTree = nullptr;
     if (fullPrepare || !flags.has(PrepareFlag::NoCutterInPreview))

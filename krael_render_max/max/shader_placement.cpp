@@ -1,8 +1,10 @@
 #include "max/shader_placement.h"
 
 #include "cache/frame_data.h"
+#include "max/bridge_globals.h"
 #include "max/conversions.h"
 #include "max/main_plugin/host_simulator.h"
+#include "max/render_abort.h"
 #include "max/render_parameters.h"
 #include "max/render_warnings.h"
 #include "maxsdk/core.h"
@@ -39,6 +41,14 @@ void warnNoGridVelocity(HostSimulator& simulator, const INode* node)
     showRenderWarning(simulator.parameters(), text.ptr(), RenderWarning::NoGridVelocity);
 }
 
+/// The velocity must be bound.
+void prepareMotionBlurGrid(HostSimulator& simulator, IVolumeShader3dsMax& shader)
+{
+    const bool wanted = shader.getVolumeShader()->params.mbgrid && !isMeshMode(simulator.renderMode());
+    if (wanted && !getHostGlobals().skipHeavyPasses && shader.calcMotionBlurGrid(-1))
+        requestRenderAbort();
+}
+
 /// True when it has set the transforms, which it does only for motion blur.
 bool setupMotionBlur(HostSimulator& simulator, VolumeShaderMaxData& data, TimeValue t)
 {
@@ -58,8 +68,11 @@ bool setupMotionBlur(HostSimulator& simulator, VolumeShaderMaxData& data, TimeVa
 
     if (blur.on && !setShaderTransforms(simulator, data, blur.start, blur.end))
         return true;
-    if (decompressVelocity(*frame))
+    const bool hasVelocity = decompressVelocity(*frame);
+    if (hasVelocity)
         data.volumeShader->setChannelSource(frame, ChannelSlot::Velocity, frame->getGridChannel(GridChannels::ChVelX));
+    if (blur.on && hasVelocity)
+        prepareMotionBlurGrid(simulator, *data.shader);
     else if (blur.on)
         warnNoGridVelocity(simulator, data.node);
     return blur.on;

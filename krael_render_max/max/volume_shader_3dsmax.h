@@ -15,6 +15,7 @@ class IVolumeShader3dsMax;
 class Texmap;
 class VolumeShader;
 struct SimulatorRenderData;
+enum class OptimizeResult : int32_t;
 
 /// When a node's shutter opens and closes.
 struct MotionBlurSettings {
@@ -56,6 +57,11 @@ public:
     virtual VolumeShader* getVolumeShader() = 0;
     virtual VolumeShaderMaxData& getData() = 0;
     virtual KUtils::Box getWorldBBox() const = 0;
+
+    /// The passes of `VolumeShader`, run by the shader's own library. The main plug-in is to call the first after
+    /// each preparation.
+    virtual OptimizeResult optimizeVolumetrics(int threads) = 0;
+    virtual bool calcMotionBlurGrid(int threads) = 0;
 
     /// Tells the renderer where the volume is; both are object to world. The volume's own transforms must be set.
     virtual void setTransforms(bool /*bothEnds*/, const Matrix3& /*start*/, const Matrix3& /*end*/) {}

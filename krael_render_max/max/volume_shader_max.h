@@ -22,6 +22,8 @@ public:
     VolumeShader* getVolumeShader() override { return this; }
     VolumeShaderMaxData& getData() override { return data_; }
     KUtils::Box getWorldBBox() const override { return worldBox; }
+    OptimizeResult optimizeVolumetrics(int threads) override { return VolumeShader::optimizeVolumetrics(threads); }
+    bool calcMotionBlurGrid(int threads) override { return VolumeShader::calcMotionBlurGrid(threads); }
     using VolumeShader::setTransforms;
     void setTransforms(bool bothEnds, const Matrix3& start, const Matrix3& end) override;
     void showRenderStartWarnings(HostSimulator& simulator, bool quiet) override;
