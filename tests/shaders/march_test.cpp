@@ -92,15 +92,18 @@ TEST_P(EveryMarch, FullyVisibleFireAddsUpWithoutHiding)
     EXPECT_THAT(renderPixel(job).color, IsNear(KUtils::Color(9.0f, 5.0f, 1.0f), 0.08f));
 }
 
-TEST_P(EveryMarch, GammaChangesTheSmokeButNotWhatLiesBehindIt)
+TEST_F(March, GammaChangesTheSmokeButNotWhatLiesBehindIt)
 {
-    if (GetParam() == Mode::Atmospheric)
-        return; // There the exponent is the effect's.
-    SceneVolume::add(GetParam()).params.gammaMultiplier = 0.5f;
+    SceneVolume& volume = SceneVolume::add(Mode::Geometry);
+    volume.params.gammaMultiplier = 0.5f;
     Krender::RenderJob job = downwardRay();
     job.lights = {{.color = {1, 0, 0}, .castsShadows = false}};
     job.background = {0.0f, 0.25f, 0.0f};
-    EXPECT_THAT(renderPixel(job).color, IsNear(KUtils::Color(0.5f * (1.0f - kSlab), 0.25f * kSlab, 0.0f), 0.002f));
+    const KUtils::Color expected(0.5f * (1.0f - kSlab), 0.25f * kSlab, 0.0f);
+    for (const bool bends : {false, true}) {
+        volume.flags.set(VolumeFlag::RayBending, bends);
+        EXPECT_THAT(renderPixel(job).color, IsNear(expected, 0.002f)) << bends;
+    }
 }
 
 TEST_F(March, CoincidentVolumesMultiply)
