@@ -3,7 +3,6 @@
 #include "host/readers/plain_file.h"
 
 #include <openvdb/io/File.h>
-#include <openvdb/io/GridDescriptor.h>
 #include <openvdb/openvdb.h>
 
 #include <filesystem>
@@ -79,34 +78,70 @@ void emitValues(const openvdb::GridBase& base, VoxelSink& sink)
     }
 }
 
-/// OpenVDB reads past the end of a file without noticing, so one that was cut short must be caught beforehand.
+/// OpenVDB reads past the end of a file without noticing, and allocates whatever a length field asks for. So the
+/// lengths in the headers are checked beforehand, which catches every file that was cut short.
 class LengthCheck : openvdb::io::Archive {
 public:
-    void verify(const char* path)
+    explicit LengthCheck(const char* path)
+        : stream_(path, std::ios::binary), fileSize_(int64_t(std::filesystem::file_size(path)))
     {
-        std::ifstream stream(path, std::ios::binary);
-        stream.exceptions(std::ios::failbit | std::ios::badbit);
-        readHeader(stream);
-        setFormatVersion(stream);
-        setLibraryVersion(stream);
-        openvdb::MetaMap().readMeta(stream);
+        stream_.exceptions(std::ios::failbit | std::ios::badbit);
+    }
 
-        const int64_t fileSize = int64_t(std::filesystem::file_size(path));
-        for (int left = inputHasGridOffsets() ? readGridCount(stream) : 0; left > 0; --left) {
-            openvdb::io::GridDescriptor grid;
-            grid.read(stream);
-            if (grid.getEndPos() > fileSize || grid.getEndPos() < int64_t(stream.tellg()))
-                throw std::runtime_error("the file ends within a grid");
-            grid.seekToEnd(stream);
+    void verify()
+    {
+        readHeader(stream_);
+        skipMetadata();
+
+        if (!inputHasGridOffsets() || fileVersion() < openvdb::OPENVDB_FILE_VERSION_NODE_MASK_COMPRESSION)
+            return; // Streamed and very old files are laid out differently.
+
+        for (int left = readGridCount(stream_); left > 0; --left) {
+            skipFields(3); // The grid's name and type, and the name of the grid whose tree it shares.
+            skip(2 * sizeof(int64_t));
+            const int64_t end = read<int64_t>();
+            skip(sizeof(uint32_t)); // The compression.
+            skipMetadata();
+            skipFields(1); // The transform's type.
+            skip(std::max<int64_t>(end, 0) - stream_.tellg());
         }
     }
+
+private:
+    template <class T>
+    T read()
+    {
+        T value = 0;
+        stream_.read(reinterpret_cast<char*>(&value), sizeof(value));
+        return value;
+    }
+
+    void skip(int64_t bytes)
+    {
+        if (bytes < 0 || bytes > fileSize_ - stream_.tellg())
+            throw std::runtime_error("a length reaches beyond the file");
+        stream_.seekg(bytes, std::ios::cur);
+    }
+
+    /// A field starts with its length.
+    void skipFields(int64_t count)
+    {
+        for (; count > 0; --count)
+            skip(read<uint32_t>());
+    }
+
+    /// Each entry has a name, a type and a value.
+    void skipMetadata() { skipFields(int64_t{3} * read<uint32_t>()); }
+
+    std::ifstream stream_;
+    int64_t fileSize_;
 };
 
 class OpenVdbFile final : public GridFile {
 public:
     explicit OpenVdbFile(const char* path) : file_(path)
     {
-        LengthCheck().verify(path);
+        LengthCheck(path).verify();
         file_.open(/*delayLoad=*/false);
         readTime(*file_.getMetadata());
 
