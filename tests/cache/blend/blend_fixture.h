@@ -110,7 +110,7 @@ protected:
         return result.code;
     }
 
-    TestSupport::ScopedThreadPool pool;
+    std::optional<TestSupport::ScopedThreadPool> pool{std::in_place};
     CindraFrameData a;
     CindraFrameData b;
     CindraFrameData* blended = nullptr;

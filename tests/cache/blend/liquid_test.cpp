@@ -99,18 +99,25 @@ TEST_F(LiquidTest, AnyFailedAllocationLeavesNoLeakOrHang)
         releaseAndClear(blended);
         buffers.clear();
         result = {};
+        pool.reset(); // It grows with the threads' timing, which would look like a leak.
     };
     forgetBlend();
 
     int failedBlends = 0;
-    TestSupport::forEachFailingAllocation([&](const TestSupport::FailAllocation&) {
+    bool failed = true;
+    for (int n = 1; failed; ++n) {
+        SCOPED_TRACE(n);
+        const TestSupport::LeakCheck leaks;
+        pool.emplace();
+        const TestSupport::FailAllocation failure(n);
         if (blend(0.5f, GridBlend::Velocity) == CacheLoadCode::BlendFailed) {
             EXPECT_THAT(result.message.ptr(), testing::StartsWith("Out of memory during frame blending - could not"));
             EXPECT_FALSE(buffers.valid);
             ++failedBlends;
         }
+        failed = failure.happened();
         forgetBlend();
-    });
+    }
     EXPECT_GT(failedBlends, 10);
 }
 
