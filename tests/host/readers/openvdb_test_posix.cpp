@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openvdb/io/File.h>
 #include <openvdb/openvdb.h>
+#include <tbb/global_control.h>
 
 using namespace GridChannels;
 using CDRUtils::Vec3i;
@@ -44,6 +45,8 @@ protected:
         return value;
     }
 
+    /// ThreadSanitizer cannot see how the packaged TBB hands work to its threads, and would report races in it.
+    const tbb::global_control oneThread{tbb::global_control::max_allowed_parallelism, 1};
     const TestSupport::TempDir dir;
     const std::string path = dir.file("frame.vdb");
     openvdb::GridPtrVec grids;
