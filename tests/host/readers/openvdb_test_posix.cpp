@@ -16,6 +16,10 @@ class OpenVdbTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // ThreadSanitizer cannot see how the packaged TBB hands work to its threads, and would report races in it.
+        // The limit is never lifted, because that alone starts them.
+        [[maybe_unused]] static const auto* volatile oneThread =
+            new tbb::global_control(tbb::global_control::max_allowed_parallelism, 1);
         openvdb::initialize();
         ASSERT_TRUE(loadVdbLibrary(nullptr, nullptr));
     }
@@ -45,8 +49,6 @@ protected:
         return value;
     }
 
-    /// ThreadSanitizer cannot see how the packaged TBB hands work to its threads, and would report races in it.
-    const tbb::global_control oneThread{tbb::global_control::max_allowed_parallelism, 1};
     const TestSupport::TempDir dir;
     const std::string path = dir.file("frame.vdb");
     openvdb::GridPtrVec grids;
