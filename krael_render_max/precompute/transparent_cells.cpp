@@ -4,7 +4,7 @@
 #include "precompute/progress_scope.h"
 #include "volume/ramp.h"
 
-#include <limits>
+#include <cfloat>
 
 using CDRUtils::Vec3i;
 
@@ -87,13 +87,12 @@ struct SpanRange {
 /// that neighbouring cells share that work.
 void findDenseRange(const GridChannelStorage<float>& grid, const Span& span, int below, SpanRange& range)
 {
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     const Vec3i& size = grid.resolution;
     const int origin = span.first.x - below;
     const int x = std::max(origin, 0);
     const int columns = std::min(span.first.x + span.count + 1, size.x) - x;
 
-    range.fill(span.count + 2, kInfinity, -kInfinity);
+    range.fill(span.count + 2, FLT_MAX, -FLT_MAX);
     for (int z = std::max(span.first.z - below, 0); z <= std::min(span.first.z + 1, size.z - 1); ++z)
         for (int y = std::max(span.first.y - below, 0); y <= std::min(span.first.y + 1, size.y - 1); ++y)
             range.widen(x - origin, columns, &grid.data[cellIndex(size, {x, y, z})]);
@@ -110,6 +109,7 @@ void findDenseRange(const GridChannelStorage<float>& grid, const Span& span, int
 void findHeldRange(const GridChannelStorage<float>& grid, const Span& span, int below, SpanRange& range)
 {
     const auto minMax = below > 0 ? vdbMinMaxCube3x3 : vdbMinMaxCube2x2;
+    range.fill(span.count, FLT_MAX, -FLT_MAX); // The reader only widens a range.
     for (int i = 0; i < span.count; ++i) {
         const int cell[3] = {span.first.x + i, span.first.y, span.first.z};
         minMax(grid.vdbGrid, grid.vdbGridIndex, cell, &range.min[i], &range.max[i]);
