@@ -25,6 +25,8 @@ TEST_F(Parity, BothBuildsRenderTheSamePictures)
              "params = { rendMode = 1, sampler = 2, lightcache = false }",
              "params = { rendMode = 2, sarg = 1, hhfactor = 20 }",
              "params = { rendMode = 3 }",
+             "params = { displacement = true, displ2 = 'lumps', displmul = 2, sarg = 1, surflevel = 800 }\n"
+             "[[texture]]\nname = 'lumps'\nspace = 'world'\nsize = 3",
          }) {
         writeFile(dir.file("scene.toml"), kStage + "[[simulator]]\nname = 'puff'\ncache = 'puff_####.ovr'\n" + objects);
         const auto renderWith = [&](std::vector<std::string> command, const char* output) {
