@@ -3,6 +3,7 @@
 #include "cache/codec/sg_compressor.h"
 #include "cache/codec/zip.h"
 #include "cache/frame_data.h"
+#include "cache/interior_cube.h"
 #include "cache/ovr/ovr_format.h"
 #include "cache/trilinear.h"
 #include "cdrutils/log.h"
@@ -151,6 +152,32 @@ bool isDelivered(const CindraFrameData& frame, int channel)
     return channel >= 0 && channel < kSlotCount && frame.channels[channel].valid;
 }
 
+[[gnu::noinline]] void sampleAnywhere(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel,
+                                      int count, float* out)
+{
+    const TrilinearStencil stencil(frame.channels[firstChannel].storage->resolution, point);
+    readChannels(frame, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
+}
+
+/// The usual case, which particle operators meet millions of times a step.
+/// False, with `out` yet to be written, at the grid's border and for channels that are not dense.
+bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, int count,
+                         float* out)
+{
+    const CDRUtils::Vec3i size = frame.channels[firstChannel].storage->resolution;
+    if (!InteriorCube::fitsInside(size, point) || count > kSlotCount - firstChannel)
+        return false;
+
+    const InteriorCube cube(size, point);
+    for (int i = 0; i < count; ++i) {
+        const float* const values = frame.channels[firstChannel + i].denseValues();
+        if (!values)
+            return false;
+        out[i] = cube.sum(values);
+    }
+    return true;
+}
+
 } // namespace
 
 ChannelHandle& CindraFrameData::getGridChannel(int channel)
@@ -273,8 +300,8 @@ bool CindraFrameData::sampleChannels(const KUtils::Vector& point, int firstChann
         std::fill_n(out, count, 0.0f);
         return false;
     }
-    const TrilinearStencil stencil(channels[firstChannel].storage->resolution, point);
-    readChannels(*this, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
+    if (!sampleDenseInterior(*this, point, firstChannel, count, out))
+        sampleAnywhere(*this, point, firstChannel, count, out);
     return true;
 }
 

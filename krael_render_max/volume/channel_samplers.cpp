@@ -1,7 +1,7 @@
 #include "volume/channel_samplers.h"
 
+#include "cache/interior_cube.h"
 #include "cache/trilinear.h"
-#include "volume/interior_cube.h"
 #include "volume/spline_stencil.h"
 
 #include <bit>
