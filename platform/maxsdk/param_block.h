@@ -147,6 +147,14 @@ public:
     int NumRefs() override { return references_.Count(); }
     ReferenceTarget* GetReference(int index) override { return references_[index]; }
 
+    /// Losing a referenced object is a change of the parameter that named it.
+    RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage message, bool) override
+    {
+        if (message == RefMessage::TargetDeleted)
+            NotifyDependents(kForever, kPartAll, RefMessage::Change);
+        return RefResult::Succeed;
+    }
+
     /// The copy shares the referenced objects that are not cloned with it, and belongs to its first dependent.
     ReferenceTarget* Clone(RemapDir& remap) override;
     void RefAdded(ReferenceMaker* maker) override { owner_ = owner_ ? owner_ : maker; }
