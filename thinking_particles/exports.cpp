@@ -33,6 +33,7 @@ void registerTPOperators()
 void setFrameLoader(FrameLoader* loader)
 {
     theFrameLoader = loader;
+    ++cachedFramesEpoch;
 }
 
 void releaseCachedFrames()

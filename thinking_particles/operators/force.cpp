@@ -74,95 +74,109 @@ bool ThinkingParticleForce::Calculate(int, void*, InOutNode* node, DYN& dyn)
     int particle = kNoParticle;
     if (!isSwitchedOn(InOn, *node, dyn) || !overrideByInput(particle, InParticle, *node, dyn) || particle < 0)
         return true;
-    INode* const simulator = simulatorNode();
-    if (!simulator)
-        return true;
+    if (!validity_.InInterval(dyn.time) || setting_.epoch != cachedFramesEpoch)
+        readSetting(dyn.time);
 
-    if (random_.needsSeed()) {
+    if (random_.needsSeed() && setting_.hasSimulator) {
         int seed = block_->GetInt(Seed);
         overrideByInput(seed, InSeed, *node, dyn);
         random_.seed(seed);
     }
-    if (CindraFrameData* const frame = getCachedFrame(dyn.time, simulator)) {
-        refreshSettings(*simulator, dyn.time);
-        space_.update(settings_.objectToWorld, *frame);
-        push(particle, frame, *node, dyn);
-    }
+    if (setting_.frame)
+        push(particle, *node, dyn);
     return true;
 }
 
-void ThinkingParticleForce::refreshSettings(const INode& simulator, TimeValue time)
+void ThinkingParticleForce::readSetting(TimeValue time)
 {
-    if (validity_.InInterval(time))
-        return;
+    INode* const simulator = simulatorNode();
+    CindraFrameData* const frame = getCachedFrame(time, simulator);
     validity_ = {time, time};
-    settings_ = {
-        .objectToWorld = simulator.GetObjectTM(time),
-        .influence = block_->GetFloat(Influence, 0), // At time 0: keys here have never counted.
-        .influenceVariation = block_->GetFloat(InfluenceVariation, time),
-        .ignorePlaySpeed = block_->GetInt(IgnorePlaySpeed, time) != 0,
-        .rotate = block_->GetInt(Rotate) != 0,
-        .deleteOutside = block_->GetInt(DeleteOutside) != 0,
-    };
+    setting_ = {};
+    setting_.epoch = cachedFramesEpoch;
+    setting_.hasSimulator = simulator != nullptr;
+    setting_.frame = frame;
+    if (!frame)
+        return;
+
+    theFrameLoader->getBoundingBox(setting_.box, frame, 0);
+    space_.update(simulator->GetObjectTM(time), *frame);
+    setting_.velocityScale = block_->GetInt(IgnorePlaySpeed, time) ? kNominalVelocityScale : frame->velocityScale;
+    setting_.influence = block_->GetFloat(Influence, 0); // At time 0: keys here have never counted.
+    setting_.influenceVariation = block_->GetFloat(InfluenceVariation, time);
+    setting_.rotate = block_->GetInt(Rotate) != 0;
+    setting_.deleteOutside = block_->GetInt(DeleteOutside) != 0;
 }
 
-void ThinkingParticleForce::push(int particle, CindraFrameData* frame, InOutNode& node, DYN& dyn)
+inline bool ThinkingParticleForce::sampleVelocity(const Point3& position, Point3& velocity) const
+{
+    float v[3] = {};
+    const int sampled = theFrameLoader->sampleChannel(setting_.frame, &position, GridChannels::ChVelX, 3, v);
+    velocity = space_.directionToWorld({v[0], v[1], v[2]});
+    return sampled != 0;
+}
+
+/// Always draws one random number.
+inline float ThinkingParticleForce::drawBlend(InOutNode& node, DYN& dyn)
+{
+    float influence = setting_.influence;
+    overrideByInput(influence, InInfluence, node, dyn);
+    influence *= 0.01f;
+    influence -= random_.next() * setting_.influenceVariation * 0.01f * influence;
+
+    // Without variation, one power serves all particles.
+    if (influence != lastBlend_.influence || dyn.step != lastBlend_.step) {
+        const float kept = 1.0f - KUtils::clampSafe(influence, 0.0f, 1.0f);
+        lastBlend_ = {influence, dyn.step, 1.0f - std::pow(kept, float(dyn.step) / float(kTicksPerSecond))};
+    }
+    return lastBlend_.share;
+}
+
+void ThinkingParticleForce::push(int particle, InOutNode& node, DYN& dyn)
 {
     MasterSystem& particles = *dyn.masterSystem;
-    Flow flow{frame, {}, space_.toGrid(particles.Position(particle)), {}};
-    theFrameLoader->getBoundingBox(flow.box, frame, 0);
-    if (!contains(flow.box, flow.position)) {
-        if (settings_.deleteOutside && dyn.time != 0)
+    const Point3 position = space_.toGrid(particles.Position(particle));
+    if (!contains(setting_.box, position)) {
+        if (setting_.deleteOutside && dyn.time != 0)
             particles.Die(particle);
         return;
     }
 
-    flow.velocity = space_.directionToWorld(sampleVector(frame, flow.position, GridChannels::ChVelX));
     const float blend = drawBlend(node, dyn);
     if (dyn.step == 0)
         return;
+    if (!std::exchange(setting_.velocityPrepared, true))
+        prepareVector(setting_.frame, GridChannels::ChVelX);
 
-    const float scale = (settings_.ignorePlaySpeed ? kNominalVelocityScale : frame->velocityScale) / float(dyn.step);
-    particles.SetVelocity(particle, flow.velocity * scale * blend + particles.Velocity(particle) * (1.0f - blend));
-    if (settings_.rotate)
-        turn(particle, flow, blend, dyn);
-}
-
-/// The share of the simulation's velocity that a particle takes on in this step. Always draws one random number.
-float ThinkingParticleForce::drawBlend(InOutNode& node, DYN& dyn)
-{
-    float influence = settings_.influence;
-    overrideByInput(influence, InInfluence, node, dyn);
-    influence *= 0.01f;
-    influence -= random_.next() * settings_.influenceVariation * 0.01f * influence;
-    return 1.0f - std::pow(1.0f - KUtils::clampSafe(influence, 0.0f, 1.0f), float(dyn.step) / float(kTicksPerSecond));
+    const Point3 kept = particles.Velocity(particle) * (1.0f - blend);
+    Point3 flow;
+    sampleVelocity(position, flow);
+    particles.SetVelocity(particle, flow * (setting_.velocityScale / float(dyn.step)) * blend + kept);
+    if (setting_.rotate)
+        turn(particle, curlSum(position, flow), blend, dyn);
 }
 
 /// Offset cross velocity difference, summed over the six neighbours. It grows with the cell size, as scenes expect.
-Point3 ThinkingParticleForce::curlSum(const Flow& flow) const
+Point3 ThinkingParticleForce::curlSum(const Point3& position, const Point3& velocity) const
 {
     Point3 sum;
     for (int side = 0; side < 6; ++side) {
         Point3 offset;
         offset[side % 3] = side < 3 ? 1.0f : -1.0f;
-        const Point3 neighbour = flow.position + offset;
-        float v[3] = {};
-        if (contains(flow.box, neighbour) &&
-            theFrameLoader->sampleChannel(flow.frame, &neighbour, GridChannels::ChVelX, 3, v))
-            sum +=
-                CrossProd(space_.directionToWorld(offset), space_.directionToWorld({v[0], v[1], v[2]}) - flow.velocity);
+        if (Point3 there; contains(setting_.box, position + offset) && sampleVelocity(position + offset, there))
+            sum += CrossProd(space_.directionToWorld(offset), there - velocity);
     }
     return sum;
 }
 
-void ThinkingParticleForce::turn(int particle, const Flow& flow, float blend, const DYN& dyn) const
+void ThinkingParticleForce::turn(int particle, const Point3& curl, float blend, const DYN& dyn) const
 {
     MasterSystem& particles = *dyn.masterSystem;
     const float inertia = kSphereInertia * particles.Mass(particle);
     if (inertia == 0.0f)
         return;
 
-    const Point3 spin = curlSum(flow) * float(dyn.step) * (1.0f / float(kTicksPerSecond)) / inertia;
+    const Point3 spin = curl * float(dyn.step) * (1.0f / float(kTicksPerSecond)) / inertia;
     const float angle = Length(spin);
     if (angle > kSmallestTurn && std::isfinite(angle))
         particles.SetAlignment(particle,

@@ -27,31 +27,37 @@ public:
     bool Calculate(int output, void* value, InOutNode* node, DYN& dyn) override;
 
 private:
-    /// What the parameters say at one time. Read once for all particles, and good for `validity_`.
-    struct Settings {
-        Matrix3 objectToWorld;
+    /// What is the same for all particles at one time. Good for `validity_`, and while the frame stays cached.
+    struct Setting {
+        uint64_t epoch = 0;
+        bool hasSimulator = false;
+        CindraFrameData* frame = nullptr;
+        Box3 box; ///< In grid coordinates.
+        bool velocityPrepared = false;
+        float velocityScale = 0.0f;
         float influence = 0.0f;
         float influenceVariation = 0.0f;
-        bool ignorePlaySpeed = false;
         bool rotate = false;
         bool deleteOutside = false;
     };
 
-    /// The simulation where a particle is.
-    struct Flow {
-        CindraFrameData* frame;
-        Box3 box;
-        Point3 position; ///< In grid coordinates, as the box is.
-        Point3 velocity; ///< In world space, not yet scaled.
+    /// The share of the simulation's velocity that a particle takes on in one step.
+    struct Blend {
+        float influence = 0.0f;
+        TimeValue step = 0;
+        float share = 0.0f;
     };
 
-    void refreshSettings(const INode& simulator, TimeValue time);
-    void push(int particle, CindraFrameData* frame, InOutNode& node, DYN& dyn);
+    void readSetting(TimeValue time);
+    void push(int particle, InOutNode& node, DYN& dyn);
     float drawBlend(InOutNode& node, DYN& dyn);
-    Point3 curlSum(const Flow& flow) const;
-    void turn(int particle, const Flow& flow, float blend, const DYN& dyn) const;
+    /// `position` is in grid coordinates. Velocities are in world space, and not yet scaled.
+    bool sampleVelocity(const Point3& position, Point3& velocity) const;
+    Point3 curlSum(const Point3& position, const Point3& velocity) const;
+    void turn(int particle, const Point3& curl, float blend, const DYN& dyn) const;
 
-    Settings settings_;
+    Setting setting_;
+    Blend lastBlend_;
     GridSpace space_;
     SeededRandom random_;
 };

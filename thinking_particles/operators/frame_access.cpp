@@ -4,6 +4,7 @@
 #include "maxsdk/core.h"
 
 FrameLoader* theFrameLoader = nullptr;
+uint64_t cachedFramesEpoch = 0;
 
 namespace {
 
@@ -68,6 +69,7 @@ void dropCachedFrames()
     }
     cachedFrames.SetCount(0);
     cachedTime = kTimeNegInfinity;
+    ++cachedFramesEpoch;
 }
 
 float sampleScalar(CindraFrameData* frame, const Point3& gridPosition, GridChannels::Enum channel)
@@ -78,11 +80,16 @@ float sampleScalar(CindraFrameData* frame, const Point3& gridPosition, GridChann
     return value;
 }
 
+void prepareVector(CindraFrameData* frame, GridChannels::Enum firstChannel)
+{
+    for (int component = 0; component < 3; ++component)
+        theFrameLoader->getChannel(frame, GridChannels::Enum(firstChannel + component));
+}
+
 Point3 sampleVector(CindraFrameData* frame, const Point3& gridPosition, GridChannels::Enum firstChannel)
 {
     float values[3] = {};
-    for (int component = 0; component < 3; ++component)
-        theFrameLoader->getChannel(frame, GridChannels::Enum(firstChannel + component));
+    prepareVector(frame, firstChannel);
     theFrameLoader->sampleChannel(frame, &gridPosition, firstChannel, 3, values);
     return {values[0], values[1], values[2]};
 }

@@ -17,8 +17,14 @@ CindraFrameData* getCachedFrame(TimeValue time, INode* node);
 
 void dropCachedFrames();
 
+/// Changes whenever frames that `getCachedFrame` has handed out may have gone.
+extern uint64_t cachedFramesEpoch;
+
 /// Decompresses and samples one channel; 0 when the frame lacks it.
 float sampleScalar(CindraFrameData* frame, const Point3& gridPosition, GridChannels::Enum channel);
 
-/// The same for three consecutive channels.
+/// Decompresses three consecutive channels.
+void prepareVector(CindraFrameData* frame, GridChannels::Enum firstChannel);
+
+/// Decompresses and samples three consecutive channels.
 Point3 sampleVector(CindraFrameData* frame, const Point3& gridPosition, GridChannels::Enum firstChannel);

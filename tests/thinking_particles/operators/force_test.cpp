@@ -61,6 +61,13 @@ TEST_F(ForceOperator, ChangesTakeEffectWithoutAChangeOfTime)
     EXPECT_THAT(velocityPerStep(), IsNear(Point3(16 * 0.03333f, 0, 0), 1e-6f));
     simulator->SetNodeTM(0, quarterTurnAboutZ() * TransMatrix({16, 0, 0}));
     EXPECT_THAT(velocityPerStep(), IsNear(Point3(0, 16 * 0.03333f, 0), 1e-6f));
+
+    library.releaseCachedFrames();
+    velocityPerStep();
+    EXPECT_EQ(loader.counts().loads, 2);
+    GetCOREInterface()->DeleteNode(simulator);
+    particles[0].velocity = {};
+    EXPECT_EQ(velocityPerStep(), Point3());
 }
 
 TEST_F(ForceOperator, VariationLowersEachParticlesInfluenceByItsOwnDraw)
