@@ -32,10 +32,10 @@ struct ControlBinding {
     void load(const IParamBlock2& block, TimeValue t) const;
 
     /// Writes every point at time 0. With `resize` the tables start afresh, without animation.
-    void storeAll(IParamBlock2& block, bool resize) const;
+    void storeControlPoints(IParamBlock2& block, bool resize) const;
 
     /// These three take a Bezier knot together with its handles.
-    void storePoint(IParamBlock2& block, int index, TimeValue t) const;
+    void storeControlPoint(IParamBlock2& block, int index, TimeValue t) const;
     void insertPoint(IParamBlock2& block, int index, TimeValue t) const;
     void deletePoint(IParamBlock2& block, int index) const;
 

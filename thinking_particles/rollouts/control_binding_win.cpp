@@ -32,7 +32,7 @@ void ControlBinding::load(const IParamBlock2& block, TimeValue t) const
     }
 }
 
-void ControlBinding::storeAll(IParamBlock2& block, bool resize) const
+void ControlBinding::storeControlPoints(IParamBlock2& block, bool resize) const
 {
     if (!isBound() || !(editor() || gradient()))
         return;
@@ -47,7 +47,7 @@ void ControlBinding::storeAll(IParamBlock2& block, bool resize) const
         storeRow(block, row, 0);
 }
 
-void ControlBinding::storePoint(IParamBlock2& block, int index, TimeValue t) const
+void ControlBinding::storeControlPoint(IParamBlock2& block, int index, TimeValue t) const
 {
     const auto [first, count] = rowsOf(index);
     for (int row = first; row < first + count; ++row)
@@ -58,7 +58,7 @@ void ControlBinding::insertPoint(IParamBlock2& block, int index, TimeValue t) co
 {
     const Rows rows = rowsOf(index);
     addRows(block, rows);
-    storePoint(block, index, 0);
+    storeControlPoint(block, index, 0);
 
     if (rows.count == Bezier::kPointsPerKnot) {
         // The new knot may have shortened the handles that point at it.

@@ -33,7 +33,7 @@ public:
     {
         GradientControl& gradient = *binding_.gradient();
         gradient.setKey(key_, {gradient.getKey(key_).position, {color.r, color.g, color.b}});
-        binding_.storePoint(block_, key_, t_);
+        binding_.storeControlPoint(block_, key_, t_);
         gradient.rebuild();
         GetCOREInterface()->RedrawViews();
     }
@@ -193,15 +193,16 @@ void DGManager::handleCommonEvent(const Event& event)
     case PointNotification::PointsReplaced: {
         {
             const UndoStep step(event.value ? L"Load points" : L"Clear points");
-            event.binding.storeAll(event.block, true);
+            event.binding.storeControlPoints(event.block, true);
         }
         storeCoordinates(event, MultiPoint::kNoPoint);
         return redrawIfWanted();
     }
     case PointNotification::ValuesStopFollowing: {
         const UndoStep step(L"Transform points");
-        event.binding.storeAll(event.block, false);
-        forEachLinked(event.binding, [&](const ControlBinding& linked) { linked.storeAll(event.block, false); });
+        event.binding.storeControlPoints(event.block, false);
+        forEachLinked(event.binding,
+                      [&](const ControlBinding& linked) { linked.storeControlPoints(event.block, false); });
         return redrawIfWanted();
     }
     default:
@@ -215,7 +216,7 @@ void DGManager::handleEditorEvent(const Event& event)
     const int hotPoint = binding.editor()->hotPoint();
     if (event.code == PointNotification::PointMoved) {
         nameDrag(L"Diagram: drag");
-        binding.storePoint(event.block, event.index(), event.t);
+        binding.storeControlPoint(event.block, event.index(), event.t);
         if (event.index() == hotPoint)
             storeCoordinates(event, hotPoint);
     } else if (event.code == PointNotification::PointAdded) {
@@ -226,7 +227,7 @@ void DGManager::handleEditorEvent(const Event& event)
         binding.deletePoint(event.block, event.index());
     } else if (event.code == PointNotification::PointEdited && !flags_.has(Flag::IgnoreNumericEdits)) {
         const UndoStep step(L"Diagram: numeric edit");
-        binding.storePoint(event.block, event.index(), event.t);
+        binding.storeControlPoint(event.block, event.index(), event.t);
         storeCoordinates(event, hotPoint);
     } else if (event.code == PointNotification::HotPointChanged) {
         storeCoordinates(event, event.index());
@@ -240,7 +241,7 @@ void DGManager::handleGradientEvent(const Event& event)
 
     if (event.code == PointNotification::PointMoved) {
         nameDrag(L"Gradient: drag");
-        binding.storePoint(event.block, event.index(), event.t);
+        binding.storeControlPoint(event.block, event.index(), event.t);
     } else if (event.code == PointNotification::PointAdded) {
         const UndoStep step(L"Gradient: add point");
         binding.insertPoint(event.block, event.index(), event.t);
@@ -249,7 +250,7 @@ void DGManager::handleGradientEvent(const Event& event)
         binding.deletePoint(event.block, event.index());
     } else if (event.code == PointNotification::PointEdited) {
         const UndoStep step(L"Gradient: color changed");
-        binding.storePoint(event.block, event.index(), event.t);
+        binding.storeControlPoint(event.block, event.index(), event.t);
         redrawIfWanted();
     } else if (event.code == PointNotification::PickColor) {
         event.value = pickColor(uint32_t(event.value));
