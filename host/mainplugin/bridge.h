@@ -37,6 +37,7 @@ public:
     CINDRA_BRIDGE_EXPORT(deleteVolumeShaderKraelMax2);
     CINDRA_BRIDGE_EXPORT(createRenderSpecificData);
     CINDRA_BRIDGE_EXPORT(destroyRenderSpecificData);
+    CINDRA_BRIDGE_EXPORT(createFireLightsBaseKraelMax);
     CINDRA_BRIDGE_EXPORT(atmosVolumeShadeKrael);
 
     CINDRA_BRIDGE_EXPORT(acquireMotionBlurSettingsKrael);

@@ -2,6 +2,7 @@
 
 #include "cache/readers/reader_libraries.h"
 #include "cdrutils/frame_pattern.h"
+#include "host/mainplugin/fire_light.h"
 #include "host/mainplugin/volume_effect.h"
 #include "max/bridge_globals.h"
 #include "maxsdk/core.h"
@@ -23,6 +24,7 @@ Plugin::Plugin(const PluginOptions& options)
     passGlobals(instance, &globals_, &frames_, &uiThreads_);
     bridge_.cdrKraelInitKraelSpecificGlobals();
     initBridgeGlobals();
+    registerFireLightClass(&bridge_);
 
     effect_ = new VolumeEffect(bridge_);
     GetCOREInterface()->AddAtmosphere(effect_);
@@ -31,6 +33,7 @@ Plugin::Plugin(const PluginOptions& options)
 Plugin::~Plugin()
 {
     GetCOREInterface()->ResetScene();
+    registerFireLightClass(nullptr);
     bridge_.cdrKraelReleaseKraelSpecificGlobals();
     releaseBridgeGlobals();
     passGlobals(nullptr, nullptr, nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "krael/render_object.h"
 #include "max/global_settings.h"
 #include "max/render_frame.h"
+#include "max/volume_shader_3dsmax.h"
 #include "max/volume_sources.h"
 #include "maxsdk/core.h"
 
@@ -163,6 +164,8 @@ void Simulator::RenderBegin(TimeValue)
         if (IVolumeShader3dsMax* shader = bridge_->createVolumeShaderKraelMax(node, renderData))
             (void)shaders.append(shader);
     copyGlobalRenderSettings(*this);
+    for (IVolumeShader3dsMax* shader : shaders)
+        shader->createFireLightNodes(*this);
 }
 
 void Simulator::RenderEnd(TimeValue)
@@ -170,8 +173,12 @@ void Simulator::RenderEnd(TimeValue)
     rendering = false;
     if (!bridge_)
         return;
-    for (IVolumeShader3dsMax* shader : shaders)
+    for (IVolumeShader3dsMax* shader : shaders) {
+        for (INode* helper : shader->getData().fireLightNodes)
+            GetCOREInterface()->DeleteNode(helper);
+        shader->clearFireLightObject();
         bridge_->deleteVolumeShaderKraelMax1(shader);
+    }
     shaders.clear();
     bridge_->destroyRenderSpecificData(this);
 }

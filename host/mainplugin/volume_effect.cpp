@@ -92,11 +92,13 @@ void VolumeEffect::prepareNode(HostSimulator& simulator, INode& node, TimeValue 
     if (!shader || !simulator.renderData->renderObject)
         return abortRenderOutOfMemory();
     shaders_.push_back({&node, shader});
-    if (simulator.renderMode() != RenderMode::Atmospheric || !isNodeRendered(&node))
+    const bool visible = isNodeRendered(&node);
+    if (simulator.renderMode() != RenderMode::Atmospheric || (!visible && shader->getData().fireLightNodes.empty()))
         return;
 
     prepareRenderData(simulator, *shader, t, true, kPrepareForRender);
-    if (shader->getVolumeShader()->lightCacheFailed || !addAtmosphericVolume(*this, *shader))
+    shader->createFireLightInstance();
+    if (shader->getVolumeShader()->lightCacheFailed || (visible && !addAtmosphericVolume(*this, *shader)))
         abortRenderOutOfMemory();
 }
 

@@ -5,6 +5,7 @@
 #include "host/renderer/scene_mesh.h"
 #include "krael/render_light.h"
 #include "maxsdk/atmospheric.h"
+#include "maxsdk/light.h"
 
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
         uint64_t lightSelects = 0;
     };
 
+    /// The two faces of a light of the scene.
+    struct PluginLight {
+        LightDesc* descriptor;
+        KUtils::KRenderLight* light;
+    };
+
     explicit FrameScene(const RenderJob& renderJob);
 
     int32_t newNumber() override { return nextNumber_++; }
@@ -37,7 +44,7 @@ public:
     std::vector<SceneMesh> meshes;
     std::vector<Primitive> primitives;
     std::vector<OwnLight> lights;
-    std::vector<KUtils::KRenderLight*> pluginLights;
+    std::vector<PluginLight> pluginLights;
     uint64_t pluginLightSelects;
     std::vector<Atmospheric*> atmospherics;
 

@@ -4,7 +4,6 @@
 #include "kutils/brdf_sampler.h"
 
 #include <bit>
-#include <cmath>
 
 namespace Krender {
 
@@ -14,18 +13,6 @@ using KUtils::kWhite;
 using KUtils::RayFlag;
 using KUtils::Vector;
 
-namespace {
-
-Vector pointOnSphere(float u, float v)
-{
-    const float z = 1.0f - 2.0f * u;
-    const float radius = std::sqrt(1.0f - z * z);
-    const float azimuth = 2.0f * KUtils::kPi * v;
-    return {radius * std::cos(azimuth), radius * std::sin(azimuth), z};
-}
-
-} // namespace
-
 void RayContext::evaluateLights(KUtils::BSDFSampler& bsdf)
 {
     KUtils::BRDFSampler* brdf = bsdf.getBRDFSampler(false);
@@ -33,8 +20,21 @@ void RayContext::evaluateLights(KUtils::BSDFSampler& bsdf)
         return;
     for (const FrameScene::OwnLight& light : scene_.lights)
         addLight(sampleLight(light, *brdf), light.lightSelects);
-    for (KUtils::KRenderLight* light : scene_.pluginLights)
-        addLight(light->computeLighting(*this, *brdf, false), scene_.pluginLightSelects);
+    for (const FrameScene::PluginLight& plugin : scene_.pluginLights) {
+        addLight(ray.depth > 0 ? sampleLight(*plugin.light, *brdf) : plugin.light->computeLighting(*this, *brdf, false),
+                 scene_.pluginLightSelects);
+    }
+}
+
+/// One sample is enough for indirect light, if the light can give just one.
+Color RayContext::sampleLight(KUtils::LightInterface& light, KUtils::BRDFSampler& brdf)
+{
+    KUtils::LightSampler* sampler = light.newSampler(*this);
+    if (!sampler)
+        return light.computeLighting(*this, brdf, false);
+    KUtils::LightContribution arriving = sampler->eval(*this, nextRandom());
+    light.releaseSampler(*this, sampler);
+    return scatter(brdf, arriving.direction, arriving.shadowed, arriving.unshadowed);
 }
 
 void RayContext::addLight(const Color& light, uint64_t lightSelects)
@@ -66,7 +66,11 @@ Color RayContext::sampleLight(const FrameScene::OwnLight& light, KUtils::BRDFSam
         shadow->trace();
         shadowed *= shadow->result.transparency;
     }
+    return scatter(brdf, direction, shadowed, unshadowed);
+}
 
+Color RayContext::scatter(KUtils::BRDFSampler& brdf, const Vector& direction, Color shadowed, Color unshadowed)
+{
     const Color scattered = brdf.eval(*this, direction, shadowed, unshadowed, KUtils::kLargeFloat,
                                       {KUtils::BRDFComponent::Diffuse, KUtils::BRDFComponent::Specular});
     brdf.lightEvaluated(false);
@@ -81,7 +85,7 @@ Color RayContext::getIrradiance()
 
     const KUtils::ScopedContext bounce(spawn(kWhite, {RayFlag::GI, RayFlag::Diffuse}));
     const float u = bounce->nextRandom();
-    const Vector anywhere = pointOnSphere(u, bounce->nextRandom());
+    const Vector anywhere = KUtils::pointOnUnitSphere(u, bounce->nextRandom());
 
     // Seen from a point on it, a sphere's points are spread like the cosine.
     const Vector direction = hitKind == KUtils::HitKind::Volume ? anywhere : normalizeOrZero(hit.normal + anywhere);

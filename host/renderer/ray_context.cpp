@@ -130,8 +130,10 @@ void RayContext::writeSurfaceElements()
     }
 }
 
-HitShadeContext::HitShadeContext(RayContext& context) : KraelShadeContext(context), time_(context.job().time)
+HitShadeContext::HitShadeContext(RayContext& context)
+    : KraelShadeContext(context), time_(context.job().time), lights_(context.scene().pluginLights)
 {
+    nLights = int(lights_.size());
     if (context.ray.flags.has(RayFlag::Shadow)) {
         mode = ShadeMode::Shadow;
         SetAtmosSkipLight(static_cast<LightDesc*>(const_cast<void*>(context.ray.light)));

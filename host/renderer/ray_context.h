@@ -29,6 +29,7 @@ public:
     /// Does nothing unless elements are wanted of this hit.
     void setElement(KUtils::RenderElementType type, const KUtils::Color& value);
 
+    const FrameScene& scene() const { return scene_; }
     const RenderJob& job() const { return scene_.job; }
 
     float clearance = 0.0f;               ///< How far the hit point lies in front of its surface.
@@ -61,6 +62,9 @@ private:
 
     void addLight(const KUtils::Color& light, uint64_t lightSelects);
     KUtils::Color sampleLight(const FrameScene::OwnLight& light, KUtils::BRDFSampler& brdf);
+    KUtils::Color sampleLight(KUtils::LightInterface& light, KUtils::BRDFSampler& brdf);
+    KUtils::Color scatter(KUtils::BRDFSampler& brdf, const KUtils::Vector& direction, KUtils::Color shadowed,
+                          KUtils::Color unshadowed);
 
     RenderThread& thread_;
     const FrameScene& scene_;
@@ -96,6 +100,7 @@ public:
     explicit HitShadeContext(RayContext& context);
 
     TimeValue CurTime() override { return time_; }
+    LightDesc* Light(int index) override { return lights_[index].descriptor; }
     Point3 P() override;
     Point3 PObj() override;
     Point3 UVW(int channel) override;
@@ -104,6 +109,7 @@ public:
 
 private:
     TimeValue time_;
+    std::span<const FrameScene::PluginLight> lights_;
 };
 
 } // namespace Krender

@@ -77,8 +77,12 @@ void SceneDriver::addNode(INode& node)
 void SceneDriver::addLight(INode& node, Object& object)
 {
     ObjLightDesc* descriptor = static_cast<LightObject&>(object).CreateLightDesc(&node);
-    if (void* light = descriptor ? descriptor->GetInterface(KUtils::KRenderLight::kInterfaceId) : nullptr)
-        scene_.pluginLights.emplace_back(static_cast<KUtils::KRenderLight*>(light))->renderBegin(&core_);
+    void* rendererSide = descriptor ? descriptor->GetInterface(KUtils::KRenderLight::kInterfaceId) : nullptr;
+    if (!rendererSide)
+        return;
+    descriptor->lightToWorld = node.GetObjectTM(time_);
+    scene_.pluginLights.push_back({descriptor, static_cast<KUtils::KRenderLight*>(rendererSide)});
+    scene_.pluginLights.back().light->renderBegin(&core_);
 }
 
 void SceneDriver::addMesh(INode& node, Object& object)

@@ -5,6 +5,7 @@
 #include "max/main_plugin/global_render_settings.h"
 #include "max/main_plugin/host_volume_atmospheric.h"
 #include "max/render_abort.h"
+#include "max/volume_shader_3dsmax.h"
 #include "shaders/illuminator_krael.h"
 #include "volume/box_tree/box_tree.h"
 #include "volume/shade_atmos_ray.h"
@@ -32,6 +33,14 @@ bool meetsAnyVolume(HostVolumeAtmospheric& effect, const KUtils::Vector& start, 
         return hit;
     abortRenderOutOfMemory();
     return false;
+}
+
+/// True when the ray belongs to fire lights that the atmosphere does not shadow; `ownShadow` when to some that it does.
+bool isUnshadowedFireLight(const HostVolumeAtmospheric& effect, const KUtils::KraelContext& context, bool& ownShadow)
+{
+    return context.ray.light && std::ranges::any_of(effect.getShaders(), [&](const auto& entry) {
+               return entry.node && entry.shader->isFireLightObject(context, ownShadow);
+           });
 }
 
 /// 0 to light every step.
@@ -85,6 +94,11 @@ bool shadeAtmosphericSegment(HostVolumeAtmospheric& effect, ShadeContext& shadeC
     if (!meetsAnyVolume(effect, start, end, time, context.getThreadData().threadIndex))
         return false;
 
+    bool ownShadow = false;
+    const bool fromLight = isShadow || context.ray.flags.has(KUtils::RayFlag::Photon);
+    if (fromLight && isUnshadowedFireLight(effect, context, ownShadow))
+        return false;
+
     VolumeShaderKrael::IlluminatorKrael illuminator(context, true);
     illuminator.getCameraParams(illuminator.camera);
     illuminator.beginShading();
@@ -101,7 +115,7 @@ bool shadeAtmosphericSegment(HostVolumeAtmospheric& effect, ShadeContext& shadeC
     KUtils::Color seen = toKraelColor(color);
     KUtils::Color opacity = KUtils::kBlack;
     shadeAtmosRay(tree, start, end, isShadow ? nullptr : &seen, opacity, illuminator, time, volumes.data(),
-                  int(volumes.size()), false, effect.getPower(),
+                  int(volumes.size()), ownShadow, effect.getPower(),
                   countProbabilisticSamples(effect.getRenderSettings(), illuminator.flags));
     illuminator.endShading();
     color = toMaxColor(seen);

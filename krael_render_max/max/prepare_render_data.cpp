@@ -178,7 +178,11 @@ bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, Ti
         shader.showRenderStartWarnings(simulator, quiet);
         checkFireOpacityMode(simulator, data, quiet);
     }
-    return allocateLightCache(volume);
+    if (!allocateLightCache(volume))
+        return false;
+    if (!flags.has(PrepareFlag::NoFireLights))
+        shader.setupFireLightCache(simulator, t);
+    return true;
 }
 
 bool areFireLightsEnabled(const VolumeShaderMaxData& data, HostSimulator& simulator)

@@ -22,7 +22,8 @@ inline constexpr PrepareFlags kPrepareWithoutEffect{PrepareFlag::NoDisplacementI
                                                     PrepareFlag::Quiet};
 
 /// Makes a shader ready to render its simulator at `t`: loads the frame, then sets the parameters, textures,
-/// transforms, displacement, cutter and light cache. `volumetric` builds the ramps, which an isosurface can do without.
+/// transforms, displacement, cutter, light cache and fire lights. `volumetric` builds the ramps, which an isosurface
+/// can do without.
 ///
 /// False when the shader was prepared for `t` already, in which case even changed parameters are not read again, and
 /// when its light cache could not be allocated, which sets `VolumeShader::lightCacheFailed`.

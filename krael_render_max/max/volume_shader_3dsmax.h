@@ -1,9 +1,11 @@
 #pragma once
 
+#include "cdrutils/array.h"
 #include "kutils/box.h"
 #include "max/shader_progress.h"
 #include "maxsdk/interval.h"
 #include "maxsdk/matrix3.h"
+#include "precompute/fire_light_props.h"
 #include "volume/volume_flags.h"
 
 #include <array>
@@ -12,10 +14,15 @@
 class HostSimulator;
 class INode;
 class IVolumeShader3dsMax;
+class LightKraelInstanceMax;
 class Texmap;
 class VolumeShader;
 struct SimulatorRenderData;
 enum class OptimizeResult : int32_t;
+
+namespace KUtils {
+class KraelContext;
+}
 
 /// When a node's shutter opens and closes.
 struct MotionBlurSettings {
@@ -44,12 +51,15 @@ struct VolumeShaderMaxData {
     TimeValue preparedTime = kNeverPrepared;
     ShaderProgress progress{};
 
+    CDRUtils::CdrArray<INode*> fireLightNodes{}; ///< For the main plug-in to take out of the scene after the render.
+    CDRUtils::CdrArray<FireLightProps> fireLights{};
+
     Texmap*& texture(TextureSlot slot) { return textures[size_t(slot)]; }
     Texmap* texture(TextureSlot slot) const { return textures[size_t(slot)]; }
 };
 
 /// How the main plug-in and render preparation drive a volume shader, whichever renderer it is for.
-/// All of it runs on the thread that prepares the render.
+/// Unless noted, it runs on the thread that prepares the render.
 class IVolumeShader3dsMax {
 public:
     virtual ~IVolumeShader3dsMax() = default;
@@ -62,6 +72,23 @@ public:
     /// each preparation.
     virtual OptimizeResult optimizeVolumetrics(int threads) = 0;
     virtual bool calcMotionBlurGrid(int threads) = 0;
+
+    /// Before a render: puts a helper light into the scene, if the simulator's fire is to light it.
+    virtual void createFireLightNodes(HostSimulator& /*simulator*/) {}
+
+    /// Once the shader is prepared for `t` and the helper has its descriptor: builds the self-illumination map and
+    /// hands the fire's lights to the descriptor. False when the user has aborted.
+    virtual bool setupFireLightCache(HostSimulator& /*simulator*/, TimeValue /*t*/) { return true; }
+
+    /// The helper light has been deleted.
+    virtual void clearFireLightObject() {}
+
+    /// Once the shader is prepared: makes the render instance under which an atmospheric volume is lit, and keeps it.
+    virtual LightKraelInstanceMax* createFireLightInstance() { return nullptr; }
+
+    /// For render threads. True when the context's ray belongs to this shader's fire lights and is to pass through
+    /// every atmospheric volume. Sets `ownShadow` when it belongs to them and is not.
+    virtual bool isFireLightObject(const KUtils::KraelContext& /*context*/, bool& /*ownShadow*/) const { return false; }
 
     /// Tells the renderer where the volume is; both are object to world. The volume's own transforms must be set.
     virtual void setTransforms(bool /*bothEnds*/, const Matrix3& /*start*/, const Matrix3& /*end*/) {}

@@ -4,6 +4,7 @@
 #include "krael/host.h"
 #include "max/conversions.h"
 #include "max/global_settings.h"
+#include "max/lights/fire_light_instance.h"
 #include "max/main_plugin/host_simulator.h"
 #include "max/node_properties.h"
 #include "max/node_transform.h"
@@ -148,7 +149,10 @@ void VolumeShaderKraelMax::shadeAsSurface(KUtils::KraelContext& context)
 
 void VolumeShaderKraelMax::bindRenderInstance(KUtils::KraelContext* context)
 {
-    // The renderer knows no instance of an atmospheric volume.
-    if (context && !flags.has(VolumeFlag::Atmospheric))
+    if (!context)
+        return;
+    if (!flags.has(VolumeFlag::Atmospheric))
         context->selectRenderInstance(renderInstance_.get());
+    else if (fireLightInstance_)
+        context->selectRenderInstance(fireLightInstance_.get());
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class HostFireLight;
 class VolumeShaderKraelInstanceMax;
 
 /// The volume shader of one simulator node, or of one instance of it, for Krael inside 3ds Max.
@@ -32,6 +33,14 @@ public:
     MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node, const MotionBlurSettings* preset) override;
     Matrix3 getSimulatorTM(INode* node, TimeValue t) override;
 
+    // ---- Fire lights (lights/fire_light_setup.cpp) ----
+
+    void createFireLightNodes(HostSimulator& simulator) override;
+    bool setupFireLightCache(HostSimulator& simulator, TimeValue t) override;
+    void clearFireLightObject() override { fireLightObject_ = nullptr; }
+    LightKraelInstanceMax* createFireLightInstance() override;
+    bool isFireLightObject(const KUtils::KraelContext& context, bool& ownShadow) const override;
+
     // ---- For the passes that run before a frame ----
 
     KUtils::ProgressCallback* beginProgress() override { return data_.progress.begin(); }
@@ -54,4 +63,6 @@ private:
 
     VolumeShaderMaxData data_;
     std::unique_ptr<VolumeShaderKraelInstanceMax> renderInstance_;
+    std::unique_ptr<LightKraelInstanceMax> fireLightInstance_;
+    HostFireLight* fireLightObject_ = nullptr; ///< Owned by its node.
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kutils/numeric.h"
+#include "kutils/vector.h"
+
+#include <cmath>
 #include <cstdint>
 
 namespace KUtils {
@@ -24,6 +28,15 @@ constexpr uint32_t hashOf(const SampleState& state, uint32_t salt)
 constexpr float randomAt(const SampleState& state, uint32_t salt)
 {
     return static_cast<float>(hashOf(state, salt) >> 8) * 0x1p-24f;
+}
+
+/// Spreads two numbers in [0, 1) evenly over the sphere.
+inline Vector pointOnUnitSphere(float height, float turn)
+{
+    const float z = 1.0f - 2.0f * height;
+    const float radius = std::sqrt(1.0f - z * z);
+    const float azimuth = 2.0f * kPi * turn;
+    return {radius * std::cos(azimuth), radius * std::sin(azimuth), z};
 }
 
 } // namespace KUtils

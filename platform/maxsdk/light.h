@@ -1,9 +1,11 @@
 #pragma once
 
+#include "maxsdk/color.h"
 #include "maxsdk/object.h"
 #include "maxsdk/tab.h"
 
 class INode;
+class ShadeContext;
 
 /// The nodes that a light leaves out or, with `kInclude`, the only ones it affects.
 class ExclList {
@@ -30,6 +32,14 @@ class LightDesc : public InterfaceServer {
 public:
     /// Null when the light affects every node.
     virtual const ExclList* GetExclList() { return nullptr; }
+
+    /// For materials and maps that do their own lighting: the light that arrives at the context's point, the unit
+    /// direction it comes from, and the factors for highlights and for diffuse shading. False when none arrives.
+    virtual bool Illuminate(ShadeContext&, const Point3& /*normal*/, Color& /*color*/, Point3& /*direction*/,
+                            float& /*dotNL*/, float& /*diffuseCoefficient*/)
+    {
+        return false;
+    }
 };
 
 /// The descriptor of a light that has a node.
@@ -37,7 +47,14 @@ class ObjLightDesc : public LightDesc {
 public:
     explicit ObjLightDesc(INode* node) : inode(node) {}
 
+    /// Frees the descriptor in the module that made it.
+    virtual void DeleteThis() { delete this; }
+
+    Point3 LightPosition() const { return lightToWorld.GetTrans(); }
+
     INode* inode;
+    Matrix3 lightToWorld;           ///< Set by the renderer.
+    bool atmosphereShadows = false; ///< Atmospheric effects cast shadows from this light.
 };
 
 class LightObject : public Object {

@@ -27,6 +27,8 @@ TEST_F(Parity, BothBuildsRenderTheSamePictures)
              "params = { rendMode = 3 }",
              "params = { displacement = true, displ2 = 'lumps', displmul = 2, sarg = 1, surflevel = 800 }\n"
              "[[texture]]\nname = 'lumps'\nspace = 'world'\nsize = 3",
+             "params = { al_enable = true, selfshadow = 1, gridreduct = 1000, subdivs = 2 }",
+             "params = { al_enable = true, selfshadow = 2, gridreduct = 100, subdivs = 0, rendMode = 1 }",
          }) {
         writeFile(dir.file("scene.toml"), kStage + "[[simulator]]\nname = 'puff'\ncache = 'puff_####.ovr'\n" + objects);
         const auto renderWith = [&](std::vector<std::string> command, const char* output) {

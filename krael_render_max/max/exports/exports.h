@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+class FireLightsKraelMax;
 class FrameDataArray;
 class HostSimulator;
 class HostVolumeAtmospheric;
@@ -61,6 +62,9 @@ BRIDGE_API void deleteVolumeShaderKraelMax2(VolumeShader* shader);
 /// The simulator's one render object, made on the first call and kept in its render data. Null when out of memory.
 BRIDGE_API KUtils::KRenderObject* createRenderSpecificData(HostSimulator* simulator);
 BRIDGE_API void destroyRenderSpecificData(HostSimulator* simulator);
+
+/// The descriptor for the helper light of `shader`'s fire, for the caller to `DeleteThis`. Null when out of memory.
+BRIDGE_API FireLightsKraelMax* createFireLightsBaseKraelMax(INode* lightNode, VolumeShader* shader);
 
 /// See shadeAtmosphericSegment().
 BRIDGE_API bool atmosVolumeShadeKrael(HostVolumeAtmospheric* effect, ShadeContext& context, const Point3& p0,

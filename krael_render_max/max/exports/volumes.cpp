@@ -1,5 +1,6 @@
 #include "max/atmospheric_shading.h"
 #include "max/exports/exports.h"
+#include "max/lights/fire_lights_max.h"
 #include "max/main_plugin/host_simulator.h"
 #include "max/render_object.h"
 #include "max/volume_shader_max.h"
@@ -32,6 +33,11 @@ KUtils::KRenderObject* createRenderSpecificData(HostSimulator* simulator)
 void destroyRenderSpecificData(HostSimulator* simulator)
 {
     CDRUtils::deleteAndNull(simulator->renderData->renderObject);
+}
+
+FireLightsKraelMax* createFireLightsBaseKraelMax(INode* lightNode, VolumeShader* shader)
+{
+    return new FireLightsKraelMax(lightNode, shader);
 }
 
 bool atmosVolumeShadeKrael(HostVolumeAtmospheric* effect, ShadeContext& context, const Point3& p0, const Point3& p1,
