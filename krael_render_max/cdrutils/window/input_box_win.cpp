@@ -43,6 +43,12 @@ public:
 private:
     bool wantsCanvas() override { return false; }
 
+    /// The window class has the brush of whoever made the first window, which may be none.
+    void onPaint(const PAINTSTRUCT& paint) override
+    {
+        FillRect(paint.hdc, &paint.rcPaint, GetSysColorBrush(COLOR_WINDOW));
+    }
+
     /// Enter and Esc arrive here too, from IsDialogMessageW.
     void onCommand(int id) override
     {
