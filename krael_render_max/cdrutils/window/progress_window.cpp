@@ -21,12 +21,13 @@ CindraProgressWnd::~CindraProgressWnd() = default;
 
 void CindraProgressWnd::begin()
 {
+    if (!view_)
+        return;
     current_ = 0;
     aborted_ = false;
     startTick_ = GetTickCount();
     lastUpdateTick_ = 0;
-    if (view_)
-        view_->show();
+    view_->show();
     update();
 }
 
