@@ -1,5 +1,7 @@
 #include "cdrutils/hash.h"
 
+#include "kutils/numeric.h"
+
 #include <cstring>
 
 namespace CDRUtils {
@@ -10,8 +12,8 @@ constexpr std::uint32_t kFixedStart = 0x4FA7218A;
 /// The high halves of two steps of a linear congruential generator.
 std::uint32_t startFromSeed(std::uint32_t seed)
 {
-    const auto next = [](std::uint32_t s) { return s * 1103515245 + 12345; };
-    return (next(next(seed)) & 0xFFFF0000) + (next(seed) >> 16);
+    const std::uint32_t first = KUtils::nextSeed(seed);
+    return (KUtils::nextSeed(first) & 0xFFFF0000) + (first >> 16);
 }
 
 std::uint32_t scrambleWord(std::uint32_t w)

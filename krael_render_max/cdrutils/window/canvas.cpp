@@ -34,11 +34,6 @@ PixelRange coveredRange(double start, double length, int size)
     return clipRange(std::round(std::min(start, start + length)), std::round(std::max(start, start + length)), size);
 }
 
-bool isFinite(Vec2f v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
 /// A point in double: a line that ends far outside the canvas needs the precision.
 using Point = std::array<double, 2>;
 
@@ -88,7 +83,7 @@ void Canvas::fillRect(float x, float y, float width, float height, CanvasColor c
 {
     const Vec2f corner = toPixels({x, y});
     const Vec2f size = toPixels({width, height});
-    if (!isFinite(corner) || !isFinite(size))
+    if (!corner.isFinite() || !size.isFinite())
         return;
     const PixelRange columns = coveredRange(corner.x, size.x, width_);
     const PixelRange rows = coveredRange(corner.y, size.y, height_);
@@ -121,7 +116,7 @@ void Canvas::drawLine(Vec2f from, Vec2f to, CanvasColor color, uint32_t pattern)
     to = toDevice(to);
     Point a = {from.x, from.y};
     Point b = {to.x, to.y};
-    if (!hasCanvas() || !isFinite(from) || !isFinite(to) || !clipSegment(a, b, {width_ - 1.0, height_ - 1.0}))
+    if (!hasCanvas() || !from.isFinite() || !to.isFinite() || !clipSegment(a, b, {width_ - 1.0, height_ - 1.0}))
         return;
 
     const Point delta = {b[0] - a[0], b[1] - a[1]};
@@ -140,7 +135,7 @@ void Canvas::drawDisc(Vec2f center, Vec2f radii, CanvasColor color, bool filled)
 {
     center = toDevice(center);
     radii = toPixels({std::abs(radii.x), std::abs(radii.y)});
-    if (!isFinite(center) || !isFinite(radii))
+    if (!center.isFinite() || !radii.isFinite())
         return;
     if (filled)
         fillEllipse(center, radii, color);
@@ -192,7 +187,7 @@ void Canvas::drawDashedRect(Vec2f corner, Vec2f oppositeCorner)
 {
     const Vec2f a = toDevice(corner);
     const Vec2f b = toDevice(oppositeCorner);
-    if (!isFinite(a) || !isFinite(b))
+    if (!a.isFinite() || !b.isFinite())
         return;
     const double left = std::round(std::min(a.x, b.x)), right = std::round(std::max(a.x, b.x));
     const double top = std::round(std::min(a.y, b.y)), bottom = std::round(std::max(a.y, b.y));

@@ -85,7 +85,7 @@ void CIWnd::paint()
 void CIWnd::drawText(float x, float y, const WCHAR* text, CanvasColor color)
 {
     const Vec2f device = toDevice({x, y});
-    if (!hasCanvas() || !std::isfinite(device.x) || !std::isfinite(device.y))
+    if (!hasCanvas() || !device.isFinite())
         return;
     SetTextColor(canvasContext_, color & 0xFFFFFF);
     TextOutW(canvasContext_, KUtils::saturatingCast<int16_t>(device.x), KUtils::saturatingCast<int16_t>(device.y), text,
