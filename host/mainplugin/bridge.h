@@ -40,6 +40,8 @@ public:
     CINDRA_BRIDGE_EXPORT(createFireLightsBaseKraelMax);
     CINDRA_BRIDGE_EXPORT(atmosVolumeShadeKrael);
 
+    CINDRA_BRIDGE_EXPORT(createOceanCameraForKrael);
+
     CINDRA_BRIDGE_EXPORT(acquireMotionBlurSettingsKrael);
     CINDRA_BRIDGE_EXPORT(checkKraelAssetPath);
     CINDRA_BRIDGE_EXPORT(getSimulatorTFormIncludingXFormKrael);

@@ -13,10 +13,13 @@ class HostSimulator;
 class HostVolumeAtmospheric;
 class INode;
 class IVolumeShader3dsMax;
+class MesherCamera;
 class RenderProgressHelper;
 class ShadeContext;
+class Viewport;
 class VolumeShader;
 struct HostGlobals;
+struct HostOceanMesher;
 struct SimulatorRenderData;
 struct UIThreadRegistry;
 
@@ -69,6 +72,11 @@ BRIDGE_API FireLightsKraelMax* createFireLightsBaseKraelMax(INode* lightNode, Vo
 /// See shadeAtmosphericSegment().
 BRIDGE_API bool atmosVolumeShadeKrael(HostVolumeAtmospheric* effect, ShadeContext& context, const Point3& p0,
                                       const Point3& p1, Color& color, Color& alpha);
+
+/// For the caller to delete; may be null. See createOceanCamera().
+BRIDGE_API MesherCamera* createOceanCameraForKrael(INode* cameraNode, Viewport* viewport, TimeValue t,
+                                                   HostOceanMesher* mesher, bool keepOutputSize,
+                                                   bool useRendererOutputSize);
 
 /// Whether motion blur is on. `start` and `end` get the node's shutter either way.
 BRIDGE_API bool acquireMotionBlurSettingsKrael(TimeValue t, INode* node, TimeValue& start, TimeValue& end,
