@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <functional>
 #include <latch>
 #include <set>
@@ -127,6 +128,21 @@ TEST(ThreadManager, RunsAllSharesOrNoneWhenMemoryRunsOut)
         EXPECT_EQ(ran, 3);
     });
     EXPECT_GE(failures, 5);
+}
+
+TEST(ThreadManager, RunsNoShareWhenTheSystemRefusesAThread)
+{
+    const LeakCheck leaks;
+    const auto pool = makePool();
+    std::atomic<int> ran;
+    Shares shares([&](auto&&...) { ++ran; });
+    pool->runParallel(1, &shares, nullptr, false);
+
+    pool->setStackSize(INT_MIN); // Reaches the system as nearly the whole address space.
+    EXPECT_THROW(pool->runParallel(2, &shares, nullptr, false), ExceptionMsg);
+    EXPECT_EQ(ran, 1);
+    pool->runParallel(1, &shares, nullptr, false); // On the first thread, which the failed run has given back.
+    EXPECT_EQ(ran, 2);
 }
 
 TEST(ThreadManager, FinishesHandedOverWorkBeforeItEnds)
