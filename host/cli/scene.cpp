@@ -17,6 +17,8 @@ Scene::Scene(SceneFile file, const MainPlugin::PluginOptions& options)
         addMesh(*mesh);
     for (Value* simulator : root.list("simulator"))
         addSimulator(*simulator);
+    for (Value* particles : root.list("particles"))
+        addParticles(*particles);
 
     // Last, because a parameter may name any node.
     for (const auto& [parameters, table] : parameterTables_)

@@ -42,6 +42,7 @@ private:
     void addTexture(Value& table);
     void addMesh(Value& table);
     void addSimulator(Value& table);
+    void addParticles(Value& table);
     void addNode(INode& node, Value& table);
     void setMaterial(INode& node, Value& table);
     void setParameters(MainPlugin::Parameters& parameters, Value& table);

@@ -3,6 +3,7 @@
 #include "host/cli/scene.h"
 
 #include "host/cli/files.h"
+#include "host/mainplugin/particle_shader.h"
 #include "max/conversions.h"
 #include "maxsdk/core.h"
 
@@ -133,6 +134,23 @@ void Scene::addSimulator(Value& table)
         copies.transforms.push_back(readPlacement(*instance));
     if (!copies.transforms.empty())
         job_.instancers.push_back(std::move(copies));
+}
+
+void Scene::addParticles(Value& table)
+{
+    const Value& cache = table.get("cache");
+    MainPlugin::ParticleShader& shader = plugin_.createParticleShader(nameOf(table, "particles"), cachePath(cache));
+    caches_.push_back({&cache, [&shader](TimeValue t) { shader.loadFrame(t); }});
+    addNode(shader.node(), table);
+
+    for (const Value* system : table.list("systems"))
+        shader.addSystem(system->asText());
+    std::vector<float> sizeByAge;
+    for (const Value* multiplier : table.list("size_by_age"))
+        sizeByAge.push_back(multiplier->asFloat());
+    shader.setSizeByAge(std::move(sizeByAge));
+    if (Value* params = table.find("params"))
+        parameterTables_.emplace_back(&shader.parameters(), params);
 }
 
 void Scene::addNode(INode& node, Value& table)

@@ -42,6 +42,9 @@ public:
 
     CINDRA_BRIDGE_EXPORT(createOceanCameraForKrael);
 
+    CINDRA_BRIDGE_EXPORT(createParticleShaderKraelMax);
+    CINDRA_BRIDGE_EXPORT(deleteParticleShaderKraelMax);
+    CINDRA_BRIDGE_EXPORT(atmosParticleBuildPerFrameData);
     CINDRA_BRIDGE_EXPORT(acquireMotionBlurSettingsKrael);
     CINDRA_BRIDGE_EXPORT(checkKraelAssetPath);
     CINDRA_BRIDGE_EXPORT(getSimulatorTFormIncludingXFormKrael);

@@ -3,6 +3,7 @@
 #include "cache/readers/reader_libraries.h"
 #include "cdrutils/frame_pattern.h"
 #include "host/mainplugin/fire_light.h"
+#include "host/mainplugin/particle_shader.h"
 #include "host/mainplugin/volume_effect.h"
 #include "max/bridge_globals.h"
 #include "maxsdk/core.h"
@@ -51,6 +52,14 @@ Simulator& Plugin::createSimulator(const std::string& name, const std::string& c
     if (!simulator || !GetCOREInterface()->CreateObjectNode(simulator, ToMSTR(name.c_str()).data()))
         throw std::bad_alloc();
     return *simulator;
+}
+
+ParticleShader& Plugin::createParticleShader(const std::string& name, const std::string& cachePattern)
+{
+    auto* shader = new ParticleShader(bridge_, cachePattern);
+    if (!shader || !GetCOREInterface()->CreateObjectNode(shader, ToMSTR(name.c_str()).data()))
+        throw std::bad_alloc();
+    return *shader;
 }
 
 Parameters& Plugin::renderSettings()

@@ -11,6 +11,7 @@
 
 namespace MainPlugin {
 
+class ParticleShader;
 class VolumeEffect;
 
 struct PluginOptions {
@@ -46,6 +47,9 @@ public:
 
     /// Adds a node with a new simulator to the scene, which owns both. Scene frame N shows the cache's frame N.
     Simulator& createSimulator(const std::string& name, const std::string& cachePattern);
+
+    /// The same for a particle shader, which shows the particle systems of a cache.
+    ParticleShader& createParticleShader(const std::string& name, const std::string& cachePattern);
 
     /// The settings for all volumes; see docs/parameters.md.
     Parameters& renderSettings();

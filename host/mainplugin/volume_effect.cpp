@@ -2,6 +2,7 @@
 
 #include "host/mainplugin/bridge.h"
 #include "host/mainplugin/parameter_table.h"
+#include "host/mainplugin/particle_shader.h"
 #include "krael/host.h"
 #include "max/bridge_globals.h"
 #include "max/global_settings.h"
@@ -69,6 +70,8 @@ void VolumeEffect::Update(TimeValue t, Interval& validity)
     std::set<HostSimulator*> seen;
     for (int i = 0; i < GetCOREInterface()->NumNodes() && !isRenderAborted(); ++i) {
         INode* node = GetCOREInterface()->GetNode(i);
+        if (ParticleShader* particles = ParticleShader::from(*node))
+            addParticles(*particles, t);
         HostSimulator* simulator = getSimulatorFromNode(node);
         if (!simulator)
             continue;
@@ -100,6 +103,16 @@ void VolumeEffect::prepareNode(HostSimulator& simulator, INode& node, TimeValue 
     shader->createFireLightInstance();
     if (shader->getVolumeShader()->lightCacheFailed || (visible && !addAtmosphericVolume(*this, *shader)))
         abortRenderOutOfMemory();
+}
+
+void VolumeEffect::addParticles(ParticleShader& particles, TimeValue t)
+{
+    VolumeShader* volume = particles.buildAtmosphere(t);
+    if (!volume)
+        return;
+    if (!volumes.append(volume))
+        return abortRenderOutOfMemory();
+    tree_.addVolume(volume, transformBox(volume->getObjectTransform(0.0f), volume->gridBox));
 }
 
 bool VolumeEffect::mayIntersect(float, const KUtils::Vector& start, const KUtils::Vector& direction, float length) const

@@ -13,6 +13,7 @@ class HostSimulator;
 namespace MainPlugin {
 
 class Bridge;
+class ParticleShader;
 
 /// The scene's one atmospheric effect. It holds the settings for all volumes and renders those in atmospheric mode.
 /// Each render is of one frame.
@@ -49,6 +50,7 @@ private:
 
     void SetReference(int, ReferenceTarget* target) override { block_ = static_cast<IParamBlock2*>(target); }
     void prepareNode(HostSimulator& simulator, INode& node, TimeValue t);
+    void addParticles(ParticleShader& particles, TimeValue t);
 
     const Bridge& bridge_;
     IParamBlock2* block_ = nullptr;

@@ -59,6 +59,13 @@ struct alignas(16) VolumeSegment {
         float random = 0.0f;
     };
 
+    /// What a particle shader needs to take its latest step again.
+    struct ParticleStepStart {
+        Particles particles;
+        float t = 0.0f;
+        bool firstStep = false;
+    };
+
     SegmentFlags flags;
     VolumeShader* volume = nullptr;
     GridRay ray{};                ///< `ray.t` is how far the march has come.
@@ -74,6 +81,7 @@ struct alignas(16) VolumeSegment {
     March march;
     Isosurface isosurface;
     Particles particles;
+    ParticleStepStart particleStepStart;
     uint32_t continuations = 0; ///< How often the renderer has resumed the march.
 
     VolumeSegment* next = nullptr; ///< In an `AtmosRay`'s list.

@@ -9,9 +9,11 @@
 
 class FireLightsKraelMax;
 class FrameDataArray;
+class HostParticleShader;
 class HostSimulator;
 class HostVolumeAtmospheric;
 class INode;
+class IParticleShader3dsMax;
 class IVolumeShader3dsMax;
 class MesherCamera;
 class RenderProgressHelper;
@@ -77,6 +79,13 @@ BRIDGE_API bool atmosVolumeShadeKrael(HostVolumeAtmospheric* effect, ShadeContex
 BRIDGE_API MesherCamera* createOceanCameraForKrael(INode* cameraNode, Viewport* viewport, TimeValue t,
                                                    HostOceanMesher* mesher, bool keepOutputSize,
                                                    bool useRendererOutputSize);
+
+/// The shader of one particle shader node, for the caller to keep in `host` and to delete. Null when out of memory.
+BRIDGE_API IParticleShader3dsMax* createParticleShaderKraelMax(INode* node, void* hostData, HostParticleShader* host);
+BRIDGE_API void deleteParticleShaderKraelMax(IParticleShader3dsMax* shader);
+
+/// Builds the frame of a particle shader that renders as an atmosphere; see buildPerFrameData().
+BRIDGE_API void atmosParticleBuildPerFrameData(HostParticleShader* host, TimeValue t);
 
 /// Whether motion blur is on. `start` and `end` get the node's shutter either way.
 BRIDGE_API bool acquireMotionBlurSettingsKrael(TimeValue t, INode* node, TimeValue& start, TimeValue& end,

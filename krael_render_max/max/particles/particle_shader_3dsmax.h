@@ -1,0 +1,94 @@
+#pragma once
+
+#include "max/volume_shader_3dsmax.h"
+#include "shaders/particles/particle_settings.h"
+
+#include <array>
+#include <optional>
+
+class HostParticleShader;
+class ICindraFXParticleRendData;
+class ParticleShaderCommon;
+
+namespace CDRUtils {
+struct Job;
+}
+namespace KUtils {
+class KRenderInstance;
+class KRenderObject;
+} // namespace KUtils
+
+/// What a particle shader knows of the 3ds Max scene.
+struct ParticleShaderMaxData {
+    INode* node = nullptr;
+    void* hostData = nullptr;
+    HostParticleShader* host = nullptr;
+
+    /// The main plug-in may set this to stand in for the renderer's settings.
+    std::optional<MotionBlurSettings> motionBlurOverride{};
+
+    TimeValue time = 0; ///< Of the latest preparation.
+    CollectSettings collectSettings{};
+
+    std::array<Texmap*, ParticleMap::kCount> maps{};
+    // Maps are sampled in the fog's grid, in the liquid's, or else in the world.
+    Matrix3 mapToWorld{};
+    Matrix3 mapToObject{};
+    Box3 mapBox{{}, {1.0f, 1.0f, 1.0f}};
+
+    ShaderProgress progress{};
+
+    Texmap*& map(TextureSlot slot) { return maps[size_t(slot)]; }
+    Texmap* map(TextureSlot slot) const { return size_t(slot) < maps.size() ? maps[size_t(slot)] : nullptr; }
+
+    /// One job of a collection run over the host's current reader.
+    void collectSystem(CDRUtils::Job& job, ParticleShaderCommon& common) const;
+};
+
+/// How the main plug-in and the per-frame build drive a particle shader, whichever renderer it is for.
+/// All of it runs on the thread that prepares the render.
+class IParticleShader3dsMax {
+public:
+    /// What may be shown to the user while a frame is built.
+    struct Feedback {
+        bool showProgress = true;
+        bool showWarnings = true;
+    };
+
+    virtual ~IParticleShader3dsMax() = default;
+
+    virtual VolumeShader* getVolumeShader() = 0;
+    virtual ICindraFXParticleRendData* getParticleRendData() = 0;
+    virtual ParticleShaderMaxData& getData() = 0;
+    virtual ParticleShaderCommon& getParticleShaderCommon() = 0;
+
+    /// For the main plug-in to call when a frame has been rendered.
+    virtual void releaseFrameData() = 0;
+
+    virtual void printToRenderLog(const char* /*text*/) {}
+    virtual void readNodeProperties(INode& /*node*/) {}
+
+    /// Also binds the shader to the current renderer.
+    virtual Feedback getRenderFlags() { return {}; }
+
+    /// What the renderer is told that it lights when the shader is an atmosphere. The shader keeps it.
+    virtual KUtils::KRenderInstance* createFireLightInstance() { return nullptr; }
+
+    /// For rendering as geometry. Made on first use and kept in the host's object; null when out of memory.
+    virtual KUtils::KRenderObject* getRenderObject() { return nullptr; }
+    virtual void deleteRenderObject() {}
+
+    /// Prepares and builds the frame of a shader that renders as geometry.
+    virtual void buildFrame(TimeValue /*t*/) {}
+
+    // Tell the renderer where the built particles are, or the fog.
+    virtual void updateTransforms() {}
+    virtual void computeBBox() {}
+
+    /// `preset`, unless null, replaces the renderer's settings.
+    virtual MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node,
+                                                         const MotionBlurSettings* preset) = 0;
+
+    /// Finds out how the camera's pixels grow with distance.
+    virtual void checkCameraType() = 0;
+};

@@ -1,0 +1,29 @@
+#include "shaders/particles/sphere_optics.h"
+
+using KUtils::sqr;
+using KUtils::Vector;
+
+KUtils::Matrix makeOrthoBasis(const Vector& direction)
+{
+    int leastAxis = 0;
+    for (const int axis : {1, 2}) {
+        if (std::abs(direction[axis]) < std::abs(direction[leastAxis]))
+            leastAxis = axis;
+    }
+    const Vector second = normalize(cross(direction, KUtils::Matrix::identity()[leastAxis]));
+    return {{cross(second, direction), second, direction}};
+}
+
+Fresnel computeFresnel(float cosine, float index)
+{
+    const float incident = KUtils::clampSafe(std::abs(cosine), 0.0f, 1.0f);
+    Fresnel fresnel{1.0f, 0.0f, (1.0f - sqr(incident)) / sqr(index)};
+    if (fresnel.isTotalReflection())
+        return fresnel;
+
+    const float transmitted = fresnel.transmittedCosine = std::sqrt(1.0f - fresnel.transmittedSineSqr);
+    const float perpendicular = (transmitted - incident * index) / (incident * index + transmitted);
+    const float parallel = (incident - transmitted * index) / (transmitted * index + incident);
+    fresnel.reflectance = KUtils::clampSafe((sqr(perpendicular) + sqr(parallel)) / 2.0f, 0.0f, 1.0f);
+    return fresnel;
+}
