@@ -111,10 +111,14 @@ public:
     template <class Node>
     void findNearestInCone(const Node& node)
     {
-        if (!intersectsCone(node.bounds))
+        if (!mayIntersectCone(node.bounds))
             return;
-        if (node.isLeaf())
-            return testItems(node);
+        if (node.isLeaf()) {
+            // A leaf too many would report its shared items once more. Points have none, and test faster than the box.
+            if (tree_.kind_ == TreeKind::Points || intersectsCone(node.bounds))
+                testItems(node);
+            return;
+        }
 
         // Unlike a ray, a cone can reach across a split that its axis never crosses.
         const int nearSide = node.sideOf(ray_.origin);
@@ -125,6 +129,19 @@ public:
     int nearestItem = kNoItem;
 
 private:
+    /// Errs on the side of a hit: the axis against the box, widened by the cone's greatest radius beside it.
+    bool mayIntersectCone(const Box& box) const
+    {
+        constexpr float kSafety = 1.01f;
+        const Vector half = box.size() * 0.5f;
+        const float middle = dot(box.center() - ray_.origin, ray_.dir) * ray_.invDirLen2;
+        const float reach =
+            (half.x * std::abs(ray_.dir.x) + half.y * std::abs(ray_.dir.y) + half.z * std::abs(ray_.dir.z)) *
+            ray_.invDirLen2;
+        const float radius = std::abs(radiusAt(ray_, middle)) + std::abs(ray_.coneSlope * reach);
+        return clipper_.clipRay(box.widened(kSafety * radius));
+    }
+
     bool intersectsCone(const Box& box) const
     {
         return clipper_.clipRay(box) || endReaches(ray_, ray_.tmin, box) || endReaches(ray_, ray_.tmax, box) ||
