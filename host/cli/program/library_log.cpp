@@ -3,6 +3,7 @@
 #include "host/cli/files.h"
 #include "host/cli/program/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -10,6 +11,18 @@
 namespace fs = std::filesystem;
 
 namespace Cli {
+namespace {
+
+/// Neither a message's further lines nor traces have a tag. The former are indented or begin a sentence; the latter
+/// begin with a lower-case word, a '#' or a name such as CindraFrameData.
+bool continuesMessage(std::string_view line)
+{
+    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const std::string_view word = line.substr(0, line.find(' '));
+    return !line.empty() && (word.empty() || (isUpper(word[0]) && std::ranges::count_if(word, isUpper) == 1));
+}
+
+} // namespace
 
 LibraryLog::LibraryLog() : drive_(fs::temp_directory_path() / ("cindra-render-" + uniqueSuffix()))
 {
@@ -33,10 +46,9 @@ void LibraryLog::printProblems() const
         std::ifstream log(entry.path());
         bool inProblem = false;
         for (std::string line; std::getline(log, line);) {
-            // A message's further lines have no tag. Neither have traces, which a lower-case word or a '#' begins.
             if (line.starts_with("[WARNING] ") || line.starts_with("[ERROR] "))
                 inProblem = printed.insert(line).second;
-            else if (line.empty() || !(std::isupper(uint8_t(line[0])) || line[0] == ' '))
+            else if (!continuesMessage(line))
                 inProblem = false;
             if (inProblem)
                 std::fprintf(stderr, "%s\n", line.c_str());
