@@ -1,5 +1,7 @@
 #include "host/cli/scene.h"
 
+#include "cache/frame_data.h"
+#include "cache/frame_registry.h"
 #include "host/cli/job_reader.h"
 #include "max/conversions.h"
 #include "maxsdk/core.h"
@@ -54,7 +56,13 @@ void Scene::seek(double frame)
 
 Krender::RenderStatus Scene::render(Krender::FrameBuffer& frameBuffer, Krender::RenderMonitor& monitor)
 {
-    return Krender::render(job_, frameBuffer, monitor);
+    const Krender::RenderStatus status = Krender::render(job_, frameBuffer, monitor);
+
+    // The bridge renders on without such a channel, which would pass for a good picture.
+    for (CindraFrameData* frame : *getFrameDataArray())
+        if (frame->hasFailedChannel())
+            throw SceneError(std::string(frame->path.ptr()) + ": a channel of the cache file cannot be decoded");
+    return status;
 }
 
 void Scene::frameContents()

@@ -19,6 +19,7 @@ public:
     /// Moves the scene to a frame and loads its caches. Throws `SceneError` when one is missing or damaged.
     void seek(double frame);
 
+    /// Throws `SceneError` when the render met a cache channel that does not decode.
     Krender::RenderStatus render(Krender::FrameBuffer& frameBuffer, Krender::RenderMonitor& monitor);
 
     Krender::RenderJob& job() { return job_; }

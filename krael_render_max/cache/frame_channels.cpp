@@ -217,17 +217,29 @@ void CindraFrameData::supplyChannel(int channel)
 
 void CindraFrameData::decompressRawChannel(Enum channel)
 {
-    if (!packedGridData)
+    if (!packedGridData || (invalidChannels_ & bit(channel)))
         return;
     const std::optional payload = findPackedRecord({packedGridData.get(), size_t(packedGridDataSzInts)}, channel);
     ChannelHandle& raw = rawChannels[channel];
     if (!payload || !raw.allocate(resolution))
         return;
 
-    if (const SGResult result = decodeRecord(*this, channel, *payload, raw.storage->data); result != SGResult::Ok) {
-        logMessage("%s", describeFailure(result));
-        raw.release();
+    const SGResult result = decodeRecord(*this, channel, *payload, raw.storage->data);
+    if (result == SGResult::Ok) {
+        failedChannels_ &= ~bit(channel);
+        return;
     }
+    logMessage("%s", describeFailure(result));
+    raw.release();
+    failedChannels_ |= bit(channel);
+    if (result == SGResult::InvalidStream)
+        invalidChannels_ |= bit(channel);
+}
+
+bool CindraFrameData::hasFailedChannel()
+{
+    const std::lock_guard guard(lock);
+    return failedChannels_ != 0 || std::ranges::any_of(particleSystems, &CindraFramePartSys::hasFailedChannel);
 }
 
 /// Leaves alone the colour channels that are valid already: other threads may be reading them.

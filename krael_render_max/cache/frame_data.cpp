@@ -93,6 +93,7 @@ void CindraFrameData::releaseChannels()
         handle.release();
     for (ChannelHandle& handle : rawChannels)
         handle.release();
+    failedChannels_ = invalidChannels_ = 0;
 }
 
 void CindraFrameData::resetChannelRemap()

@@ -151,7 +151,11 @@ bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
         logMessage("CindraFramePartSys::decompressChannel failed: no compression data!\n");
         return false;
     }
-    if (!isKnown(record.method) || !record.values.setExactSize(channelBytes(channel)))
+    if (!isKnown(record.method)) {
+        decodeFailed_ = true;
+        return false;
+    }
+    if (!record.values.setExactSize(channelBytes(channel)))
         return false;
 
     const SGResult result = decodeChannel(*this, channel);
@@ -161,10 +165,12 @@ bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
         logMessage("[ERROR] Out of memory decompressing particle channel %d with method %d\n", channel,
                    int(record.method));
 
-    if (result != SGResult::Ok)
+    if (result != SGResult::Ok) {
         record.clear();
-    else if (discardCompressed)
+        decodeFailed_ = true;
+    } else if (discardCompressed) {
         record.compressed.clear();
+    }
     return result == SGResult::Ok;
 }
 

@@ -74,6 +74,9 @@ public:
     /// Makes the channel's values available. A channel that turns out damaged is logged and holds no data afterwards.
     bool decompressChannel(int channel, bool discardCompressed);
 
+    /// Whether a channel that was asked for did not decode.
+    bool hasFailedChannel() const { return decodeFailed_; }
+
     /// The values of all `count` particles, or null. Bulk loops call this once, not getParticleChannel() per particle.
     const void* getChannelData(int channel, bool discardCompressed);
 
@@ -102,4 +105,5 @@ private:
 
     KUtils::CriticalSection orderLock_;
     std::atomic<bool> orderBuilt_{false};
+    std::atomic<bool> decodeFailed_{false};
 };

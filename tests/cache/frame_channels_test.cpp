@@ -109,9 +109,15 @@ TEST_F(FrameChannels, ADamagedChannelSparesTheOthers)
     words[words[1]] = -1;         // The count in the last block of the first record.
     --frame.packedGridDataSzInts; // The end of the packed colour.
 
+    EXPECT_FALSE(frame.hasFailedChannel());
     EXPECT_THAT(grid(ChVelX), IsEmpty());
     EXPECT_THAT(grid(ChRed), IsEmpty());
-    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Invalid cache file!\n"));
+    EXPECT_TRUE(frame.hasFailedChannel());
+    const std::string logged = log.text();
+    EXPECT_THAT(logged, HasSubstr("[ERROR] Invalid cache file!\n"));
+
+    EXPECT_THAT(grid(ChVelX), IsEmpty());
+    EXPECT_EQ(log.text(), logged) << "decoded again, as it would be for every particle that asks";
     EXPECT_EQ(grid(ChVelY), std::vector(12, 3.0f));
 }
 

@@ -88,6 +88,7 @@ TEST(ParticleSystem, AChannelWithTooFewValuesIsDroppedButOneOfAnUnknownMethodIsK
         setCompressed(system, 3, method, CacheWriter::encodeParticleChannel({3, words, method}, method, {}));
         EXPECT_EQ(system.getChannelData(3, false), nullptr);
         EXPECT_FALSE(system.hasChannel(3));
+        EXPECT_TRUE(system.hasFailedChannel());
         EXPECT_THAT(log.text(),
                     HasSubstr("decompressing particle channel 3 with method " + std::to_string(int(method))));
     }

@@ -98,6 +98,7 @@ TEST_F(CindraRender, ShowsTheLibrarysWarnings)
     const ProcessResult result = runScene(kPuff, "out.png", {"--set", "image.motion_blur=true"});
     EXPECT_EQ(result.status, 0);
     EXPECT_THAT(result.err, HasSubstr("puff: There is no Grid Velocity channel in the cache"));
+    EXPECT_THAT(result.err, testing::EndsWith("simulate again before rendering.\n")) << "traces are no part of it";
 }
 
 TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
@@ -107,6 +108,9 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
     std::string damaged = whole;
     damaged.replace(whole.size() / 8, whole.size() / 2, whole.size() / 2, '\xff');
     writeFile(dir.file("puff_0002.ovr"), damaged);
+    damaged = whole;
+    damaged[whole.rfind("\x01\xfc\x01")] = 0; // The marker of the last velocity, which is a constant block.
+    writeFile(dir.file("puff_0003.ovr"), damaged);
 
     const struct {
         std::string scene;
@@ -124,6 +128,8 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         {kPuff, {"--set", "smoke.jitter=1"}, "'smoke'"},
         {kPuff, {"--frame", "1"}, "puff_0001.ovr"},
         {kPuff, {"--frame", "2"}, "puff_0002.ovr"},
+        {kPuff, {"--frame", "3", "--set", "puff.targ=3"}, "puff_0003.ovr"},
+        {kPuff, {"--frame", "3", "--set", "image.motion_blur=true"}, "puff_0003.ovr"},
         {kPuff, {"--frame", "9"}, "puff_0009.ovr"},
         {kPuff, {"--threads", "none"}, "--threads"},
     };
@@ -135,7 +141,7 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
         EXPECT_EQ(readFile(dir.file("out.png")), "precious");
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5) << "a draft was left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6) << "a draft was left behind";
 
     const ProcessResult unwritable = runScene(kPuff, "nowhere/out.png");
     EXPECT_EQ(unwritable.status, 1);
