@@ -3,6 +3,7 @@
 #include "volume/appearance.h"
 #include "volume/fast_math.h"
 #include "volume/illuminator.h"
+#include "volume/march_plan.h"
 #include "volume/sampling.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@ using KUtils::Color;
 using KUtils::kBlack;
 using KUtils::kWhite;
 using KUtils::Vector;
+using Lookup = VolumeSegment::Lookup;
 
 namespace {
 
@@ -22,71 +24,14 @@ Color faded(const Color& opacity, float fade)
 
 float inverseOrZero(float opacity)
 {
-    return opacity > 1e-6f ? 1.0f / opacity : 0.0f;
+    constexpr float kLeastOpacity = 1e-6f;
+    return opacity > kLeastOpacity ? 1.0f / opacity : 0.0f;
 }
 
 /// Whether a march can get anywhere with steps of this length. `VolumeSegment::init` gives broken rays none.
 bool isUsableStep(float length)
 {
     return length > 0.0f && length < std::numeric_limits<float>::infinity();
-}
-
-bool hasFire(const VolumeShader& volume, FireOpacityMode mode)
-{
-    return volume.flags.has(VolumeFlag::Emission) && volume.params.fire_opacity_mode == mode;
-}
-
-bool isAllOrNothing(const VolumeShader& volume, const VolumeSegment& segment, ShadingFlags ray)
-{
-    if (volume.flags.has(VolumeFlag::ProbabilisticPrimary))
-        return segment.wantsColour() || !volume.flags.has(VolumeFlag::LightCache);
-    return volume.flags.has(VolumeFlag::ProbabilisticBounces) &&
-           ray.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
-}
-
-ChannelRequests neededChannels(const VolumeShader& volume, const VolumeSegment& segment, bool wantsAlbedo)
-{
-    ChannelRequests request = volume.textureCoordsRequest();
-    if (segment.flags.has(SegmentFlag::Probabilistic)) {
-        if (hasFire(volume, FireOpacityMode::FullyVisible) || hasFire(volume, FireOpacityMode::OwnOpacity))
-            request.set(ChannelRequest::Emission);
-    } else if (segment.wantsColour()) {
-        request.set(volume.params.channelUseMask);
-    }
-
-    const bool hasSmoke = volume.flags.has(VolumeFlag::Diffuse) || hasFire(volume, FireOpacityMode::SmokeOpacity);
-    if (hasSmoke && !volume.flags.has(VolumeFlag::TransparencyFromTexture))
-        request.set(ChannelRequest::Transparency);
-    if (wantsAlbedo)
-        request.set(volume.params.channelUseMask | ChannelRequest::Diffuse);
-    return request;
-}
-
-/// Rays that are not seen directly get by with a cheaper filter.
-Sampler sufficientSampler(Sampler best, ShadingFlags ray)
-{
-    if (ray.has(ShadingFlag::IndirectRay) || ray.has({ShadingFlag::CoarseRay, ShadingFlag::ShadowRay}))
-        return Sampler::Nearest;
-    return ray.has(ShadingFlag::ShadowRay) ? std::min(best, Sampler::Trilinear) : best;
-}
-
-[[gnu::noinline]] VolumeSegment::Plan makePlan(const VolumeShader& volume, const VolumeSegment& segment,
-                                               ShadingFlags ray, bool wantsAlbedo)
-{
-    VolumeSegment::Plan plan;
-    plan.made = true;
-    plan.allOrNothing = isAllOrNothing(volume, segment, ray);
-    plan.request = neededChannels(volume, segment, wantsAlbedo);
-    plan.sampler = sufficientSampler(volume.params.sampler, ray);
-    plan.plainLookup = volume.flags.has(VolumeFlag::GridSet) && !volume.params.motionBlur &&
-                       !volume.flags.hasAny(kShadingTextures | VolumeFlag::DisplacementReady);
-
-    // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
-    const Vector& d = segment.ray.direction;
-    const float cells = segment.wantsColour() ? volume.params.rendstep : volume.params.rendshadstep;
-    plan.distance = cells / std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
-    plan.length = plan.distance * segment.directionLength * segment.lengthScale;
-    return plan;
 }
 
 /// One call of `VolumeShader::shade`: tries candidate after candidate until one can be seen.
@@ -180,10 +125,14 @@ private:
 
     void readChannels(const Vector& point, ChannelSample& sample) const
     {
-        if (!plan_.plainLookup)
+        if (plan_.lookup == Lookup::Full)
             return volume_.sampleChannels(point, sample, plan_.request, nullptr, time_, plan_.sampler);
+
         sample = {{}, point, {}};
-        readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
+        if (plan_.lookup == Lookup::DenseTrilinear && InteriorCube::fitsInside(volume_.gridSize, point)) [[likely]]
+            readDenseSlots(volume_, InteriorCube(volume_.gridSize, point), plan_.request, sample.values);
+        else
+            readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
     }
 
     /// Whether the step or the integrator will pick samples by their opacity instead of compositing them.
@@ -202,11 +151,11 @@ private:
         if (!segment_.wantsColour())
             opacity *= params_.shadowOpacityScale;
 
-        if (segment_.wantsColour() && hasFire(volume_, FireOpacityMode::OwnOpacity)) {
+        if (segment_.wantsColour() && volume_.hasFire(FireOpacityMode::OwnOpacity)) {
             if (isChosenAtRandom()) // The choice has to know about the fire now; otherwise `emitColour` asks.
                 takeFireOpacity(candidate);
         } else if (isNegligible(opacity)) {
-            if (!hasFire(volume_, FireOpacityMode::FullyVisible))
+            if (!volume_.hasFire(FireOpacityMode::FullyVisible))
                 return false;
             opacity = kBlack;
             candidate.glowOnly = true;
@@ -236,7 +185,7 @@ private:
     bool stopsRay(Candidate& candidate)
     {
         VolumeSegment::March& march = segment_.march;
-        if (hasFire(volume_, FireOpacityMode::FullyVisible)) {
+        if (volume_.hasFire(FireOpacityMode::FullyVisible)) {
             constexpr float kGlowChance = 0.001f; // Fire without smoke would never be chosen otherwise.
             candidate.opacity.r += kGlowChance;
             march.inverseOpacity = inverseOrZero(candidate.opacity.r);
@@ -260,9 +209,9 @@ private:
 
     bool emitColour(Candidate& candidate)
     {
-        if (hasFire(volume_, FireOpacityMode::OwnOpacity) && !plan_.allOrNothing && !applyFireOpacity(candidate))
+        if (volume_.hasFire(FireOpacityMode::OwnOpacity) && !plan_.allOrNothing && !applyFireOpacity(candidate))
             return false;
-        if (hasFire(volume_, FireOpacityMode::FullyVisible) && !applyGlow(candidate))
+        if (volume_.hasFire(FireOpacityMode::FullyVisible) && !applyGlow(candidate))
             return false;
 
         segment_.opacity = candidate.opacity;
@@ -271,9 +220,10 @@ private:
             volume_.shadePoint(segment_, illuminator_, time_, plan_.allOrNothing, candidate.fade, candidate.sample);
 
         // As geometry, the last hit must lie clearly before the surface that ends the ray.
+        constexpr float kClearanceInSteps = 0.02f;
         if (segment_.isFinished() && flags_.has(VolumeFlag::Jitter) &&
             !flags_.hasAny({VolumeFlag::RayBending, VolumeFlag::Atmospheric}))
-            segment_.ray.t = std::min(segment_.ray.t, segment_.ray.tEnd - 0.02f * plan_.distance);
+            segment_.ray.t = std::min(segment_.ray.t, segment_.ray.tEnd - kClearanceInSteps * plan_.distance);
         return true;
     }
 
@@ -322,7 +272,7 @@ private:
     if (!flags.has(VolumeFlag::Diffuse))
         albedo = nullptr;
     if (firstStep || !segment.plan.made)
-        segment.plan = makePlan(*this, segment, illuminator.flags, albedo != nullptr);
+        segment.plan = planMarch(*this, segment, illuminator.flags, albedo != nullptr);
     if (!isUsableStep(segment.plan.length)) {
         segment.flags.set(SegmentFlag::Finished);
         segment.clearStep();

@@ -48,6 +48,17 @@ float fractionBeforeGizmo(const VolumeShader& volume, const Vector& point, const
 
 } // namespace
 
+bool isDenseRequest(const VolumeShader& volume, ChannelRequests request)
+{
+    request.clear(ChannelRequest::NoTextureCoords);
+    for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
+        const GridChannelProxy<float>& channel = volume.channelSlots[slot];
+        if (!channel.valid || (!channel.storage->isVDB && channel.storage->resolution == volume.gridSize))
+            request.clear(requestFor(ChannelSlot::Enum(slot)));
+    }
+    return request.isEmpty();
+}
+
 void VolumeShader::sampleChannels(const Vector& gridPoint, ChannelSample& out, ChannelRequests request,
                                   Displacement* displacementOut, float time, Sampler sampler) const
 {

@@ -171,9 +171,7 @@ bool VolumeShader::isEmissionReplacedByLights(const Illuminator& illuminator) co
 void VolumeShader::shadePoint(VolumeSegment& segment, Illuminator& illuminator, float time, bool probabilistic,
                               float fade, const ChannelSample& sample)
 {
-    const bool colouredByStep =
-        flags.has(VolumeFlag::Emission) && params.fire_opacity_mode == FireOpacityMode::FullyVisible;
-    if (!colouredByStep) {
+    if (!hasFire(FireOpacityMode::FullyVisible)) { // Such fire has had its colour from the march.
         segment.colour = isEmissionReplacedByLights(illuminator)
                              ? kBlack
                              : weightedEmission(*this, segment, sample, probabilistic, fade);

@@ -20,13 +20,20 @@ using SegmentFlags = KUtils::Flags<SegmentFlag>;
 
 /// One ray's passage through one volume, and the state of the march along it. It belongs to one thread.
 struct alignas(16) VolumeSegment {
+    /// How much of `sampleChannels` a march needs. All three give the same values.
+    enum class Lookup : uint8_t {
+        Full,
+        Plain,          ///< Nothing moves the sample points, and no texture needs their coordinates.
+        DenseTrilinear, ///< Plain, and simple enough to be done inline.
+    };
+
     /// What is the same for all steps. The first one works it out.
     struct Plan {
         bool made = false;
         bool allOrNothing = false; ///< Clear up to one sample, chosen at random by its opacity, and opaque there.
-        bool plainLookup = false;  ///< Nothing moves the sample points, and no texture needs their coordinates.
-        float distance = 0.0f;     ///< Of a step along the ray.
-        float length = 0.0f;       ///< Of a step optically, in cells.
+        Lookup lookup = Lookup::Full;
+        float distance = 0.0f; ///< Of a step along the ray.
+        float length = 0.0f;   ///< Of a step optically, in cells.
         ChannelRequests request;
         Sampler sampler = Sampler::Default;
     };

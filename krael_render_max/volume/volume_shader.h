@@ -43,6 +43,7 @@ enum class OptimizeResult : int32_t {
 ///
 /// One thread fills in the public fields and runs the pre-computation. From then on any number of threads shade it;
 /// they change nothing but the light cache. Renderers and hosts plug in by deriving from it and from `Illuminator`.
+/// To follow a ray through it, start at `shadeAtmosRay`.
 class VolumeShader : public ICindraFXVolRendSampler {
 public:
     class Illuminator;
@@ -180,6 +181,10 @@ public:
     /// From 0 on the grid's walls to 1 at "borderFade" inside them and beyond.
     float getBorderFade(const KUtils::Vector& gridPoint, float time) const;
 
+    bool hasFire(FireOpacityMode mode) const
+    {
+        return flags.has(VolumeFlag::Emission) && params.fire_opacity_mode == mode;
+    }
     bool hasFireOpacitySource() const { return fireOpacityRamp || flags.has(VolumeFlag::FireOpacityFromTexture); }
     bool hasSelfIllumination() const { return params.selfShadowLights && selfIllumMap.valid; }
 

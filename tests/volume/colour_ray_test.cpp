@@ -1,5 +1,6 @@
 #include "tests/support/box_tree.h"
 #include "tests/support/heap.h"
+#include "tests/support/held_grid.h"
 #include "tests/volume/rays.h"
 
 #include <list>
@@ -93,6 +94,30 @@ TEST(ColourRay, OverlappingVolumesMixAndTouchingOnesHideEachOther)
 
     // Along the wall that two volumes share, a ray is in exactly one of them.
     EXPECT_EQ((TestRay{.start = {33, -1, 2}, .end = {33, 9, 2}}.shade({&blue, &red}).segments), 1);
+}
+
+TEST(ColourRay, EveryWayOfReadingTheGridGivesTheSamePicture)
+{
+    TestVolume volume(kBar, [](const Vector& p) { return 0.1f + 0.05f * std::sin(p.x + 2 * p.y + 3 * p.z); });
+    std::vector<Color> ramp;
+    for (int i = 0; i < kRampSize; ++i)
+        ramp.push_back(kFire * (float(i) / kRampSize));
+    volume.flags.set(VolumeFlag::Emission);
+    volume.emissionRamp = volume.diffuseRamp = ramp.data();
+    volume.params.channelUseMask = {ChannelRequest::Emission, ChannelRequest::Diffuse};
+    volume.fill(ChannelSlot::Emission, [](const Vector& p) { return p.x + p.z; });
+    volume.channelMapping[ChannelSlot::Emission] = {.offset = 0.1f, .scale = 0.02f};
+    volume.channelMapping[ChannelSlot::Diffuse] = {.offset = 0.3f}; // All that an empty slot gives.
+
+    TestRay ray{.start = {-1.0f, 0.2f, 3.6f}, .end = {40.0f, 3.8f, 0.1f}};
+    volume.params.motionBlur = true; // It moves nothing at time 0, but rules out the short cuts.
+    const Color expected = ray.shade({&volume}).colour;
+    volume.params.motionBlur = false;
+    EXPECT_EQ(ray.shade({&volume}).colour, expected);
+
+    volume.setChannelSource(nullptr, ChannelSlot::Transparency,
+                            heldCopy(volume.channelSlots[ChannelSlot::Transparency]));
+    EXPECT_THAT(ray.shade({&volume}).colour, IsNear(expected, 1e-4f));
 }
 
 TEST(ColourRay, FireModes)

@@ -1,0 +1,73 @@
+#include "volume/march_plan.h"
+
+#include "volume/sampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+using KUtils::Vector;
+using Lookup = VolumeSegment::Lookup;
+
+namespace {
+
+bool isAllOrNothing(const VolumeShader& volume, const VolumeSegment& segment, ShadingFlags ray)
+{
+    if (volume.flags.has(VolumeFlag::ProbabilisticPrimary))
+        return segment.wantsColour() || !volume.flags.has(VolumeFlag::LightCache);
+    return volume.flags.has(VolumeFlag::ProbabilisticBounces) &&
+           ray.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
+}
+
+ChannelRequests neededChannels(const VolumeShader& volume, const VolumeSegment& segment, bool wantsAlbedo)
+{
+    ChannelRequests request = volume.textureCoordsRequest();
+    if (segment.flags.has(SegmentFlag::Probabilistic)) {
+        if (volume.hasFire(FireOpacityMode::FullyVisible) || volume.hasFire(FireOpacityMode::OwnOpacity))
+            request.set(ChannelRequest::Emission);
+    } else if (segment.wantsColour()) {
+        request.set(volume.params.channelUseMask);
+    }
+
+    const bool hasSmoke = volume.flags.has(VolumeFlag::Diffuse) || volume.hasFire(FireOpacityMode::SmokeOpacity);
+    if (hasSmoke && !volume.flags.has(VolumeFlag::TransparencyFromTexture))
+        request.set(ChannelRequest::Transparency);
+    if (wantsAlbedo)
+        request.set(volume.params.channelUseMask | ChannelRequest::Diffuse);
+    return request;
+}
+
+/// Rays that are not seen directly get by with a cheaper filter.
+Sampler sufficientSampler(Sampler best, ShadingFlags ray)
+{
+    if (ray.has(ShadingFlag::IndirectRay) || ray.has({ShadingFlag::CoarseRay, ShadingFlag::ShadowRay}))
+        return Sampler::Nearest;
+    return ray.has(ShadingFlag::ShadowRay) ? std::min(best, Sampler::Trilinear) : best;
+}
+
+Lookup sufficientLookup(const VolumeShader& volume, ChannelRequests request, Sampler sampler)
+{
+    if (!volume.flags.has(VolumeFlag::GridSet) || volume.params.motionBlur ||
+        volume.flags.hasAny(kShadingTextures | VolumeFlag::DisplacementReady))
+        return Lookup::Full;
+    return sampler == Sampler::Trilinear && isDenseRequest(volume, request) ? Lookup::DenseTrilinear : Lookup::Plain;
+}
+
+} // namespace
+
+VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& segment, ShadingFlags ray,
+                              bool wantsAlbedo)
+{
+    VolumeSegment::Plan plan;
+    plan.made = true;
+    plan.allOrNothing = isAllOrNothing(volume, segment, ray);
+    plan.request = neededChannels(volume, segment, wantsAlbedo);
+    plan.sampler = sufficientSampler(volume.params.sampler, ray);
+    plan.lookup = sufficientLookup(volume, plan.request, plan.sampler);
+
+    // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
+    const Vector& d = segment.ray.direction;
+    const float cells = segment.wantsColour() ? volume.params.rendstep : volume.params.rendshadstep;
+    plan.distance = cells / std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
+    plan.length = plan.distance * segment.directionLength * segment.lengthScale;
+    return plan;
+}
