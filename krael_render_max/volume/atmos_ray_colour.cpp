@@ -106,6 +106,8 @@ void AtmosRay::marchInOrder(Visit&& visit)
                                          illuminator_.imageY);
                 break;
             }
+            if (kind_ == Kind::Colour) // Also before another segment's first step, which needs an index of its own.
+                ++illuminator_.stepCount;
             VolumeSegment** const nearest = std::min_element(active, activeEnd, isNearer);
             VolumeSegment& segment = **nearest;
             if (nextStart < segment.ray.t)
@@ -127,7 +129,6 @@ AtmosRay::Radiance AtmosRay::Shade()
     Color transmittance = illuminator_.transmittance = kWhite;
 
     marchInOrder([&](VolumeSegment& segment) {
-        ++illuminator_.stepCount;
         if (!hasPositiveChannel(segment.opacity) && !hasPositiveChannel(segment.colour))
             return true;
 

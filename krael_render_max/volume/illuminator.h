@@ -102,9 +102,9 @@ public:
     float imageY = 0.0f;
     uint32_t sampleOffset = 0; ///< Added to the renderer's sample index when lighting.
     int32_t threadIndex = 0;
-    float jitter = 0.0f; ///< In [0, 1); all segments of the ray share it.
-    uint32_t seed = 7;   ///< The state of `nextRandom`.
-    uint32_t stepCount = 0;
+    float jitter = 0.0f;    ///< In [0, 1); all segments of the ray share it.
+    uint32_t seed = 7;      ///< The state of `nextRandom`.
+    uint32_t stepCount = 0; ///< Gives the lighting of each step a sample index of its own.
     float velocityScale = 1.0f;
     VolumeShader* volume = nullptr;
     KUtils::Color transmittance = KUtils::kWhite; ///< From the ray's start to the current step.

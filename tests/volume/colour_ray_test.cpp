@@ -4,6 +4,7 @@
 #include "tests/volume/rays.h"
 
 #include <list>
+#include <set>
 
 namespace {
 
@@ -94,6 +95,21 @@ TEST(ColourRay, OverlappingVolumesMixAndTouchingOnesHideEachOther)
 
     // Along the wall that two volumes share, a ray is in exactly one of them.
     EXPECT_EQ((TestRay{.start = {33, -1, 2}, .end = {33, 9, 2}}.shade({&blue, &red}).segments), 1);
+}
+
+TEST(ColourRay, NoTwoStepsAreLitWithTheSameSampleIndex)
+{
+    TestVolume first(kBar, constant(0.02f)), second(kBar, constant(0.02f));
+    second.place(Transform::translation({10, 0, 0}));
+
+    TestRay ray;
+    std::set<uint32_t> indices;
+    ray.illuminator.light = [&](const Vector&) {
+        indices.insert(ray.illuminator.stepCount);
+        return kWhite;
+    };
+    ray.shade({&first, &second});
+    EXPECT_EQ(std::ssize(indices), ray.illuminator.lightingCalls);
 }
 
 TEST(ColourRay, EveryWayOfReadingTheGridGivesTheSamePicture)
