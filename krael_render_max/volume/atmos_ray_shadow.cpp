@@ -44,10 +44,11 @@ public:
     bool add(VolumeSegment& segment, Illuminator& illuminator, float time, float strength)
     {
         constexpr int kMaxSteps = 1000000;
+        constexpr float kLeastReach = 1e-6f;
         VolumeShader& volume = *segment.volume;
         const VolumeShaderParams& params = volume.params;
         const float reach = KUtils::sqr(ownShadow_ ? params.transfown : params.transfext);
-        const float depthScale = reach > 1e-6f ? 1.0f / reach : 0.0f;
+        const float depthScale = reach > kLeastReach ? 1.0f / reach : 0.0f;
         const Color limit = params.simpleColor.map([&](float a) { return reach * depthFor(params.stoptransp, a); });
 
         // Summing opacities, not their logarithms, lets more light into dense smoke; scenes are lit for that.
@@ -73,7 +74,7 @@ public:
     /// Above 1 for a boosted ray through thin smoke.
     Color transmittance() const
     {
-        if (!(depth_.maxComponent() >= 1e-12f))
+        if (!(depth_.maxComponent() >= kNextToNothing))
             return kWhite;
         const auto channel = [&](int i) {
             return depth_[i] > 0.0f ? transmittanceAt(depth_[i], scattering_[i] / depth_[i]) : 1.0f;
@@ -84,6 +85,8 @@ public:
 private:
     /// Above this albedo the formula is too close to 0 / 0, and its limit stands in.
     static constexpr float kWhiteAlbedo = 0.99f;
+    static constexpr float kNextToNothing = 1e-12f;
+    static constexpr float kEndlessDepth = 1e22f;
 
     float gain(float albedo) const { return boosted_ ? albedo + 1.0f : 1.0f; }
 
@@ -101,8 +104,8 @@ private:
     /// The inverse of `transmittanceAt`.
     float depthFor(float transmittance, float albedo) const
     {
-        if (!(transmittance >= 1e-12f))
-            return 1e22f;
+        if (!(transmittance >= kNextToNothing))
+            return kEndlessDepth;
         if (albedo > kWhiteAlbedo)
             return gain(albedo) / transmittance - 1.0f;
         return std::log(((1.0f - albedo) * gain(albedo) + albedo * transmittance) / transmittance) / (1.0f - albedo);

@@ -187,7 +187,8 @@ bool VolumeShader::bendDirection(const Vector& gridPoint, Vector& direction, flo
     if (!bent.isFinite())
         return false;
 
-    const bool turned = (bent - direction).lengthSqr() > 1e-6f;
+    constexpr float kLeastTurnSqr = 1e-6f;
+    const bool turned = (bent - direction).lengthSqr() > kLeastTurnSqr;
     direction = bent;
     return turned;
 }

@@ -51,16 +51,22 @@ struct GridRay {
         return signMask >> axis & 1 ? Slab{high, low} : Slab{low, high};
     }
 
-    /// Narrows [t, tEnd] to the part inside `box`. False when the ray misses it, only grazes it or is not finite.
-    bool clipTo(const KUtils::Box& box)
+    /// Narrows [t, tEnd] to the part inside `box`. A miss leaves `t` beyond `tEnd`.
+    void narrowTo(const KUtils::Box& box)
     {
-        constexpr float kShortestCrossing = 1e-6f;
 #pragma GCC unroll 3
         for (int axis = 0; axis < 3; ++axis) {
             const Slab crossing = slab(box, axis);
             t = crossing.entry > t ? crossing.entry : t;
             tEnd = crossing.exit < tEnd ? crossing.exit : tEnd;
         }
+    }
+
+    /// The same, but false when the ray misses the box, only grazes it or is not finite.
+    bool clipTo(const KUtils::Box& box)
+    {
+        constexpr float kShortestCrossing = 1e-6f;
+        narrowTo(box);
         return tEnd - t >= kShortestCrossing && isFinite();
     }
 };

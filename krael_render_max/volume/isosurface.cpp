@@ -83,6 +83,7 @@ template <typename ValueAt>
 float findRoot(GridRay& ray, float startValue, float endValue, float level, ValueAt&& valueAt)
 {
     constexpr int kMaxIterations = 20;
+    constexpr float kAllowedBend = 0.3f; // Of the distance from a guess to the nearer end.
     const float tolerance = std::abs(endValue - startValue) * 1e-6f;
     const bool rising = startValue < endValue;
 
@@ -93,7 +94,8 @@ float findRoot(GridRay& ray, float startValue, float endValue, float level, Valu
         const float fraction = nearlyLinear ? KUtils::clampSafe((level - startValue) / span, 0.0f, 1.0f) : 0.5f;
         root = ray.t + (ray.tEnd - ray.t) * fraction;
         const float value = valueAt(root);
-        nearlyLinear = std::min(fraction, 1.0f - fraction) * 0.3f > std::abs((value - startValue) / span - fraction);
+        const float bend = std::abs((value - startValue) / span - fraction);
+        nearlyLinear = bend < std::min(fraction, 1.0f - fraction) * kAllowedBend;
 
         const bool beforeRoot = rising != (value > level);
         (beforeRoot ? ray.t : ray.tEnd) = root;

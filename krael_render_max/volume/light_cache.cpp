@@ -1,7 +1,6 @@
 #include "volume/light_cache.h"
 
 #include "cdrutils/log.h"
-#include "volume/illuminator.h"
 #include "volume/scoped_restore.h"
 
 #include <algorithm>

@@ -15,6 +15,15 @@ inline constexpr int kMaxVolumesWithoutBoxTree = 10;
 ///
 /// Returns the number of segments of a colour ray, 1 for a shadow ray, and 0 when no volume was crossed.
 /// Takes no lock, and allocates nothing for up to 16 segments.
+///
+/// The way from here to a colour:
+///
+///     atmos_ray_segments.cpp   cuts the ray into one segment for each volume, by grid box and gizmo
+///     atmos_ray_colour.cpp     composites the steps of all segments, nearest first (shadows: atmos_ray_shadow.cpp)
+///     march.cpp                finds a segment's next visible step
+///     sampling.cpp             reads the channels there
+///     appearance.h             turns their values into opacity and emission
+///     shade_point.cpp          adds the light, and fills the render elements
 int shadeAtmosRay(VolumeShaderBoxTree* boxTree, const KUtils::Vector& start, const KUtils::Vector& end,
                   KUtils::Color* colour, KUtils::Color& alpha, VolumeShader::Illuminator& illuminator, float time,
                   VolumeShader* const* volumes, int volumeCount, bool ownShadow = false, float colourExponent = 1.0f,

@@ -117,7 +117,12 @@ private:
     bool allocateHitList(ThreadArrays& arrays) const;
     ThreadArrays* arraysOf(int thread, bool withHitList);
 
+    /// Fills the query's hit list, and returns how many hits at its head are known to be the nearest.
+    using Search = int (VolumeShaderBoxTree::*)(BoxTree::Query&, ThreadArrays&);
+    Hit* listHits(int& count, BoxTree::Query&& query, Search search);
+    int searchAtOnce(BoxTree::Query& query, ThreadArrays& arrays);
     int searchFrontToBack(BoxTree::Query& query, ThreadArrays& arrays);
+
     bool traceRay(BoxTree::Query& query, ThreadArrays& arrays);
     bool traverse(BoxTree::Query& query, PendingNode* stack);
     bool visitLeaf(BoxTree::Query& query, BoxTree::NodeRef leaf, bool& found);

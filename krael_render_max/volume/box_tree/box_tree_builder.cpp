@@ -19,7 +19,9 @@ using Records = std::span<PrimitiveRecord>;
 
 constexpr float kNodeMargin = 1e-4f;
 constexpr int kMaxLeafSize = 8;
+constexpr int kMinBins = 4;
 constexpr int kMaxBins = 64;
+constexpr float kBinsPerRecord = 0.05f;
 constexpr int kMortonBits = 21; ///< For each axis.
 
 float halfArea(const Box& box)
@@ -88,7 +90,7 @@ public:
             return 0;
 
         const Box centers = centerBoundsOf(records);
-        binCount_ = std::min(kMaxBins, int(float(records.size()) * 0.05f + 4.0f));
+        binCount_ = std::min(kMaxBins, int(float(records.size()) * kBinsPerRecord + kMinBins));
         for (int axis = 0; axis < 3; ++axis) {
             usable_[axis] = differsBeyondPrecision(centers.pmax[axis], centers.pmin[axis]);
             if (usable_[axis])

@@ -12,12 +12,7 @@ namespace BoxTree {
 inline bool clipLoosely(GridRay& ray, const KUtils::Box& box)
 {
     constexpr float kTolerance = 1.000001f;
-#pragma GCC unroll 3
-    for (int axis = 0; axis < 3; ++axis) {
-        const GridRay::Slab crossing = ray.slab(box, axis);
-        ray.t = crossing.entry > ray.t ? crossing.entry : ray.t;
-        ray.tEnd = crossing.exit < ray.tEnd ? crossing.exit : ray.tEnd;
-    }
+    ray.narrowTo(box);
     return ray.t <= ray.tEnd * kTolerance;
 }
 

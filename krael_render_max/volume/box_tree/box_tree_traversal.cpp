@@ -58,33 +58,14 @@ VolumeShaderBoxTree::Hit* VolumeShaderBoxTree::findIntersected(int& count, const
                                                                const Vector& direction, float tNear, float tFar,
                                                                int thread)
 {
-    count = 0;
-    Query query = makeQuery(origin, direction, tNear, tFar, thread);
-    ThreadArrays* arrays = arraysOf(query.thread, true);
-    if (!arrays)
-        return nullptr;
-
-    HitList hits(arrays->hits, arrays->mailbox, query.start, query.end);
-    query.hits = &hits;
-    traceRay(query, *arrays);
-    count = hits.keepNearest(0, resultLimit_);
-    return arrays->hits.data();
+    return listHits(count, makeQuery(origin, direction, tNear, tFar, thread), &VolumeShaderBoxTree::searchAtOnce);
 }
 
 VolumeShaderBoxTree::Hit* VolumeShaderBoxTree::findNearestIntersected(int& count, const Vector& origin,
                                                                       const Vector& direction, float tNear, float tFar,
                                                                       int thread)
 {
-    count = 0;
-    Query query = makeQuery(origin, direction, tNear, tFar, thread);
-    ThreadArrays* arrays = arraysOf(query.thread, true);
-    if (!arrays)
-        return nullptr;
-
-    HitList hits(arrays->hits, arrays->mailbox, query.start, query.end);
-    query.hits = &hits;
-    count = hits.keepNearest(searchFrontToBack(query, *arrays), resultLimit_);
-    return arrays->hits.data();
+    return listHits(count, makeQuery(origin, direction, tNear, tFar, thread), &VolumeShaderBoxTree::searchFrontToBack);
 }
 
 bool VolumeShaderBoxTree::intersectAny(const Vector& origin, const Vector& direction, float tNear, float tFar,
@@ -95,11 +76,29 @@ bool VolumeShaderBoxTree::intersectAny(const Vector& origin, const Vector& direc
     return arrays && traceRay(query, *arrays);
 }
 
-/// Returns the index of the first hit of the last window; those before it are certain to be kept.
+VolumeShaderBoxTree::Hit* VolumeShaderBoxTree::listHits(int& count, Query&& query, Search search)
+{
+    count = 0;
+    ThreadArrays* arrays = arraysOf(query.thread, true);
+    if (!arrays)
+        return nullptr;
+
+    HitList hits(arrays->hits, arrays->mailbox, query.start, query.end);
+    query.hits = &hits;
+    count = hits.keepNearest((this->*search)(query, *arrays), resultLimit_);
+    return arrays->hits.data();
+}
+
+int VolumeShaderBoxTree::searchAtOnce(Query& query, ThreadArrays& arrays)
+{
+    traceRay(query, arrays);
+    return 0;
+}
+
 int VolumeShaderBoxTree::searchFrontToBack(Query& query, ThreadArrays& arrays)
 {
     GridRay inTree = query.world;
-    clipLoosely(inTree, builtBox_);
+    inTree.narrowTo(builtBox_);
 
     HitList& hits = *query.hits;
     int earlierHits = 0;
