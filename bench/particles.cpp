@@ -1,0 +1,158 @@
+#include "bench/scenes.h"
+#include "host/mainplugin/particle_shader.h"
+#include "max/particles/particle_shader_3dsmax.h"
+#include "maxsdk/core.h"
+#include "tests/support/test_particles.h"
+
+#include <embree3/rtcore.h>
+
+using CDRUtils::CdrKDTree;
+using KUtils::Vector;
+using TestSupport::ArrayParticles;
+
+namespace {
+
+constexpr int kMillion = 1'000'000;
+constexpr float kSide = 100.0f;
+
+/// A million of them stand a unit apart and fill about one percent of their cube.
+ArrayParticles makeParticles(int count)
+{
+    return ArrayParticles::cloud(count, kSide, 0.18f);
+}
+
+/// A particle shader in the loaded bridge, with its cache in memory.
+class Shot {
+public:
+    Shot(const ArrayParticles& particles, ParticleMode mode)
+        : scene_(describe(particles, mode)), host_(*MainPlugin::ParticleShader::from(*GetCOREInterface()->GetNode(0)))
+    {
+        scene_.seek(0);
+        host_.RenderBegin(0);
+    }
+
+    void build()
+    {
+        if (!host_.buildAtmosphere(0))
+            throw std::runtime_error("the particles were not built");
+    }
+
+    const SphereTree& spheres() const { return host_.shader->getParticleShaderCommon().sphereTree; }
+
+private:
+    static Cli::SceneFile describe(const ArrayParticles& particles, ParticleMode mode)
+    {
+        CacheWriter::Frame frame({1, 1, 1});
+        frame.addParticles("Spray", particles.positions).add(ParticleChannels::Size, particles.sizes);
+        CacheWriter::write(Bench::scratchDir() / "spray.ovr", frame);
+        return Bench::sceneFile("camera = { position = [0, -1, 0] }\nparticles = [{ name = 'p', cache = 'spray.ovr' }]",
+                                {"p.mode=" + std::to_string(int(mode))});
+    }
+
+    Cli::Scene scene_;
+    MainPlugin::ParticleShader& host_;
+};
+
+class ReferenceSpheres {
+public:
+    explicit ReferenceSpheres(const ArrayParticles& particles)
+    {
+        struct Sphere {
+            Vector centre;
+            float radius;
+        };
+        const RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_SPHERE_POINT);
+        auto* const spheres = static_cast<Sphere*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, sizeof(Sphere), particles.sizes.size()));
+        for (size_t i = 0; i < particles.sizes.size(); ++i)
+            spheres[i] = {particles.positions[i], particles.sizes[i]};
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene_, geometry);
+        rtcReleaseGeometry(geometry);
+        rtcCommitScene(scene_);
+    }
+
+    ~ReferenceSpheres()
+    {
+        rtcReleaseScene(scene_);
+        rtcReleaseDevice(device_);
+    }
+
+    /// The distance of the first hit, or `tmax`.
+    float trace(const Vector& origin, const Vector& dir, float tmax) const
+    {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRayHit query;
+        query.ray = {origin.x, origin.y, origin.z, 0.0f, dir.x, dir.y, dir.z, 0.0f, tmax, ~0u, 0, 0};
+        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene_, &context, &query);
+        return query.ray.tfar;
+    }
+
+private:
+    RTCDevice device_ = rtcNewDevice("threads=1");
+    RTCScene scene_ = rtcNewScene(device_);
+};
+
+Bench::Result build()
+{
+    const ArrayParticles particles = makeParticles(kMillion);
+    Shot shot(particles, ParticleMode::Bubbles);
+    return Bench::milliseconds(Bench::time([&] { shot.build(); }, 3),
+                               Bench::time([&] { ReferenceSpheres{particles}; }, 3));
+}
+
+Bench::Result ray()
+{
+    constexpr int kPixels = 400;
+    constexpr float kEnd = 400.0f;
+    constexpr Vector kCamera(30.0f, -120.0f, 70.0f);
+    const ArrayParticles particles = makeParticles(kMillion);
+    const ReferenceSpheres reference(particles);
+    Shot shot(particles, ParticleMode::Bubbles);
+    shot.build();
+
+    const auto timeImage = [&](double& sum, auto trace) {
+        const auto render = [&] {
+            sum = 0.0;
+            for (int y = 0; y < kPixels; ++y)
+                for (int x = 0; x < kPixels; ++x)
+                    sum += trace(normalize(Vector(float(x), 0.0f, float(y)) * (kSide / kPixels) - kCamera));
+        };
+        return Bench::time(render, 3);
+    };
+    double ourSum = 0.0, referenceSum = 0.0;
+    const double ours = timeImage(ourSum, [&, &tree = shot.spheres()](const Vector& direction) {
+        SphereTree::Hit hit;
+        const CdrKDTree::Ray ray(kCamera, direction, 0.0f, kEnd);
+        return tree.traceSphereTree(ray, 0.0f, CdrKDTree::kNoItem, CdrKDTree::kNoItem, hit) ? hit.distance : kEnd;
+    });
+    const double theirs =
+        timeImage(referenceSum, [&](const Vector& direction) { return reference.trace(kCamera, direction, kEnd); });
+    if (!(std::abs(ourSum - referenceSum) <= 1e-2 * referenceSum))
+        throw std::runtime_error("the hits differ from the reference's");
+    return Bench::nanosecondsEach(ours, theirs, kPixels * kPixels);
+}
+
+Bench::Result scaling()
+{
+    const auto timeBuild = [](int count) {
+        Shot shot(makeParticles(count), ParticleMode::Points);
+        return Bench::time([&] { shot.build(); }, 3);
+    };
+    return Bench::milliseconds(timeBuild(8 * kMillion), timeBuild(kMillion));
+}
+
+Bench::Result memory()
+{
+    constexpr int kCount = 8 * kMillion;
+    constexpr double kBytesEach = 100.0;
+    Shot shot(makeParticles(kCount), ParticleMode::Points);
+    return Bench::megabytes(Bench::peakMemory([&] { shot.build(); }), kBytesEach * kCount);
+}
+
+const Bench::Registration registered[] = {
+    {"particle-build", build}, {"particle-ray", ray}, {"particle-scaling", scaling}, {"particle-memory", memory}};
+
+} // namespace

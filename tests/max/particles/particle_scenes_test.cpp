@@ -1,0 +1,230 @@
+// Particles from a cache file to the picture, through the loaded bridge.
+
+#include "host/mainplugin/particle_shader.h"
+#include "max/particles/particle_frame.h"
+#include "max/particles/particle_shader_max.h"
+#include "maxsdk/core.h"
+#include "tests/support/heap.h"
+#include "tests/support/recording_progress.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/test_particles.h"
+
+#include <set>
+
+namespace {
+
+using namespace TestSupport;
+using KUtils::Vector;
+using Settings = std::vector<std::string>;
+
+/// Looks along y at the origin, with one unit to a pixel; the light comes from the camera.
+const std::string kScene = R"(
+image = { width = 15, height = 15, samples = 1 }
+camera = { position = [0, -50, 0], look_at = [0, 0, 0], ortho_width = 15 }
+light = [{ direction = [0.1, 1, -0.1] }]
+particles = [{ name = "p", cache = "p.ovr" }]
+)";
+
+const std::string kProps = R"(
+texture = [{ name = "red", low = [1, 0, 0], high = [1, 0, 0] }]
+mesh = [{ name = "right", box = [[0, -20, -20], [20, 20, 20]], visible = false }]
+simulator = [{ name = "water", cache = "p.ovr", visible = false, params = { rendMode = 3, sarg = 1 } }]
+)";
+
+Settings operator+(Settings a, const Settings& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Settings inMode(int mode, bool geometry = false)
+{
+    return {"p.mode=" + std::to_string(mode), geometry ? "p.geommode=1" : "p.geommode=0"};
+}
+
+struct ParticleScenes : SceneTest {
+    /// Cells of half a unit, from -8 to 8, with liquid below z = 0. The particles are given in world units.
+    void writeParticles(ArrayParticles system)
+    {
+        CacheWriter::Frame frame({32, 32, 32});
+        frame.gridTransform = {KUtils::Matrix::diagonal(Vector(2.0f)), Vector(16.0f)};
+        frame.velocityScale = 2;
+        frame.addGrid(GridChannels::ChT, [](int, int, int z) { return z < 16 ? 1.0f : 0.0f; });
+        for (Vector& position : system.positions)
+            position = frame.gridTransform * position;
+        for (float& size : system.sizes)
+            size *= 2;
+        frame.addParticles("Empty", {});
+        CacheWriter::ParticleSystem& stored = frame.addParticles("Foam", system.positions);
+        if (!system.sizes.empty())
+            stored.add(ParticleChannels::Size, system.sizes);
+        if (!system.velocities.empty())
+            stored.add(ParticleChannels::Velocity, system.velocities);
+        writeCache("p.ovr", frame);
+    }
+
+    static ArrayParticles cloud(int count = 300)
+    {
+        ArrayParticles system = ArrayParticles::cloud(count, 10, 0.8f);
+        for (Vector& position : system.positions)
+            position -= Vector(5.0f);
+        system.velocities.assign(count, {8, 0, 0});
+        return system;
+    }
+
+    static float alphaIn(const Picture& picture, int left, int right, int top, int bottom)
+    {
+        float sum = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                sum += picture.at(x, y).alpha;
+        return sum;
+    }
+};
+
+TEST_F(ParticleScenes, ARayThroughTheMiddleOfABubbleLosesANinthAtEachSurface)
+{
+    writeParticles({{{0, 0, 0}}});
+    for (const bool geometry : {false, true})
+        EXPECT_NEAR(1 - render(kScene, inMode(0, geometry)).center().alpha, 64.0f / 81, 1e-5f) << geometry;
+}
+
+TEST_F(ParticleScenes, GeometryAtmosphereAndProbabilisticShadingAgreeInEveryMode)
+{
+    writeParticles(cloud());
+    for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        // A drop is lit at its centre, where its own shadow falls.
+        const Settings common{"image.samples=8", "p.scattering=1", "p.fogmult=0.3", "p.bounces=0",
+                              mode == 2 ? "image.shadows=0" : "image.shadows=1"};
+        const Krender::Pixel expected = render(kScene, common + inMode(mode)).mean();
+        EXPECT_GT(expected.alpha, 0.1f);
+        EXPECT_GT(expected.color.g, 0.005f);
+        for (const Settings& variant : {inMode(mode, true), inMode(mode) + Settings{"volumes.prob_rend=1"},
+                                        inMode(mode) + Settings{"p.lightcache=1"}}) {
+            const Krender::Pixel actual = render(kScene, common + variant).mean();
+            EXPECT_NEAR(actual.alpha, expected.alpha, 0.1f * expected.alpha) << variant.back();
+            EXPECT_NEAR(actual.color.g, expected.color.g, 0.2f * expected.color.g) << variant.back();
+        }
+    }
+}
+
+TEST_F(ParticleScenes, MapsCutterLiquidAndMotionTakeEffectInEveryMode)
+{
+    writeParticles(cloud());
+    for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        const auto with = [&](const Settings& settings) { return render(kScene + kProps, inMode(mode) + settings); };
+
+        const KUtils::Color red = with({"p.usecolormap=1", "p.colormap=red", "p.hlmult=0"}).mean().color;
+        EXPECT_GT(red.r, 0.0f);
+        EXPECT_EQ(red.g, 0.0f);
+
+        const Picture cut = with({"p.usegizmo=1", "p.gizmo=right"});
+        EXPECT_EQ(alphaIn(cut, 0, 6, 0, 14), 0.0f);
+        EXPECT_GT(alphaIn(cut, 8, 14, 0, 14), 1.0f);
+
+        const Picture dry = with({"p.useliquid=1", "p.liquid=water", "p.subgroup=2"});
+        EXPECT_EQ(alphaIn(dry, 0, 14, 10, 14), 0.0f);
+        EXPECT_GT(alphaIn(dry, 0, 14, 0, 6), 1.0f);
+
+        // Half a frame at 8 units a frame reaches 2 units beyond the cloud, whoever asks for the blur.
+        const Settings shutter{"image.samples=8", "image.shutter=0.5", "p.fogres=0.5"};
+        EXPECT_EQ(alphaIn(with(shutter + Settings{"image.motion_blur=1", "p.moblur=2"}), 14, 14, 0, 14), 0.0f);
+        for (const char* blur : {"image.motion_blur=1", "p.moblur=1"})
+            EXPECT_GT(alphaIn(with(shutter + Settings{blur}), 14, 14, 0, 14), 0.0f) << blur;
+    }
+}
+
+TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePictures)
+{
+    ArrayParticles system = cloud(40);
+    const float hostile[] = {NAN, INFINITY, -1e38f, 1e30f, 1e15f, 1e-30f};
+    for (size_t i = 0; i < std::size(hostile); ++i) {
+        system.positions[i].y = hostile[i];
+        system.sizes[10 + i] = hostile[i];
+        system.velocities[20 + i].z = hostile[i];
+    }
+    const Settings variants[] = {{"p.cntmul=2.5", "p.optimize=1", "p.mbstep=0", "p.fogres=0", "p.lightcache=1"},
+                                 {"p.ri=1", "p.ptAlpha=0", "p.fogres=1e-30", "p.geommode=1"},
+                                 {"p.ri=0", "p.ptSize=0", "p.fogres=-1", "p.cntmul=0.9"}};
+    for (const ArrayParticles& particles : {system, ArrayParticles({})}) {
+        writeParticles(particles);
+        for (int mode = 0; mode <= 4; ++mode)
+            for (const Settings& variant : variants) {
+                const Picture picture = render(kScene, inMode(mode) + variant + Settings{"image.motion_blur=1"});
+                EXPECT_EQ(largestDifference(picture, picture), 0.0f) << mode << ' ' << variant[0];
+            }
+    }
+}
+
+/// A shader that is built in this module, so that the test can stand in for the user and for the render log.
+struct WatchedShader final : ParticleShaderKraelMax {
+    using ParticleShaderKraelMax::ParticleShaderKraelMax;
+
+    KUtils::ProgressCallback* beginProgress() override
+    {
+        progress.aborted = ++passes == cancelledPass;
+        return &progress;
+    }
+    void printToRenderLog(const char* text) override { log += text; }
+
+    RecordingProgress progress;
+    int passes = 0;
+    int cancelledPass = 0;
+    std::string log;
+};
+
+TEST_F(ParticleScenes, ACancelledOrFailedBuildLeavesNothingAndTheNextOneIsRight)
+{
+    writeParticles(cloud(60));
+    Cli::Scene scene(sceneFile(kScene, {"p.mode=1", "p.cntmul=2", "p.optimize=1", "p.moblur=1"}));
+    scene.seek(0);
+    MainPlugin::ParticleShader& host = *MainPlugin::ParticleShader::from(*GetCOREInterface()->GetNode(0));
+    WatchedShader shader(&host.node(), nullptr, host);
+    host.shader = &shader;
+    host.rendering = true;
+    const auto build = [&] {
+        shader.passes = 0;
+        shader.log.clear();
+        buildPerFrameData(host, 0);
+        EXPECT_EQ(host.currentReader, nullptr);
+        EXPECT_EQ(shader.raw.count(), 0);
+        const int count = shader.getParticleCount();
+        EXPECT_EQ(shader.flags.has(VolumeFlag::GridSet), count > 0);
+        return count;
+    };
+    const auto prepareAndBuild = [&] {
+        prepareParticleRenderData(host, 0);
+        return build();
+    };
+    const int expected = prepareAndBuild();
+    ASSERT_GT(expected, 60);
+    ASSERT_EQ(shader.passes, 5);
+
+    for (int pass = 1; pass <= 5; ++pass) {
+        scene.plugin().globals().renderAbortState = 0;
+        shader.cancelledPass = pass;
+        EXPECT_EQ(prepareAndBuild(), 0);
+        EXPECT_TRUE(scene.plugin().wasRenderAborted());
+        shader.cancelledPass = 0;
+        EXPECT_EQ(prepareAndBuild(), expected);
+    }
+
+    std::set<std::string> messages;
+    bool failed = true;
+    for (int n = 1; failed; ++n) {
+        prepareParticleRenderData(host, 0);
+        const FailAllocation failure(n);
+        const int count = build();
+        failed = failure.happened();
+        ASSERT_EQ(count, shader.log.empty() ? expected : 0) << n;
+        messages.insert(shader.log);
+    }
+    EXPECT_EQ(messages.size(), 6u); // One for each pass, and none.
+    EXPECT_TRUE(messages.contains("Not enough memory to collect the Cindra FX particles! "
+                                  "The particles will not be rendered."));
+    host.shader = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "shaders/particles/sphere_optics.h"
+#include "tests/support/test_particles.h"
+#include "tests/support/test_volume.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace TestSupport;
+using KUtils::Color;
+using KUtils::Vector;
+using enum ParticleMode;
+
+constexpr Vector kAlongX(1, 0, 0);
+
+/// Calls `visit(segment)` after each step of a ray from `origin`.
+template <typename Visit>
+void march(TestParticleShader& shader, VolumeShader::Illuminator& illuminator, const Vector& origin,
+           const Vector& direction, bool colour, float time, Visit visit)
+{
+    VolumeSegment segment;
+    segment.init(GridRay::make(KUtils::Transform::identity(), origin, direction, 0, 1000), &shader, true);
+    segment.flags.set(SegmentFlag::Colour, colour);
+    illuminator.setVolume(&shader);
+    for (bool first = true; shader.shade(segment, illuminator, time, first); first = false)
+        visit(segment);
+}
+
+std::vector<float> hitsOf(TestParticleShader& shader, const Vector& origin, const Vector& direction, float time = 0)
+{
+    TestIlluminator illuminator;
+    std::vector<float> hits;
+    march(shader, illuminator, origin, direction, false, time, [&](auto& segment) { hits.push_back(segment.ray.t); });
+    return hits;
+}
+
+TEST(SphereTracing, DropsShowTheEndsOfTheMergedIntervals)
+{
+    ArrayParticles system = ArrayParticles::cloud(2000, 20, 1);
+    system.velocities = ArrayParticles::cloud(2000, 2, 0, 2).positions;
+    for (size_t i = 0; i < system.velocities.size(); i += 2)
+        system.velocities[i] *= 0.01f; // These get upright boxes.
+
+    for (const bool blurred : {false, true}) {
+        TestParticleShader shader(Drops);
+        if (blurred)
+            shader.openShutter();
+        shader.params.shutterOffset = 3;
+        shader.build(system);
+
+        int compared = 0;
+        for (const Vector& target : ArrayParticles::cloud(150, 20, 0, 3).positions) {
+            const Vector origin(-10, 3, 25);
+            const Vector direction = normalize(target - origin);
+            const float time = target.x / 20;
+
+            std::vector<std::pair<double, double>> intervals;
+            bool grazes = false;
+            for (size_t i = 0; i < system.sizes.size(); ++i) {
+                const Vector centre = system.positions[i] + system.velocities[i] * (blurred ? time + 2.5f : 0) - origin;
+                const double halfSqr = KUtils::sqr(system.sizes[i]) - cross(centre, direction).lengthSqr();
+                grazes |= std::abs(halfSqr) < 1e-3;
+                if (const double middle = dot(centre, direction); halfSqr > 0)
+                    intervals.emplace_back(middle - std::sqrt(halfSqr), middle + std::sqrt(halfSqr));
+            }
+            std::ranges::sort(intervals);
+            std::vector<double> ends;
+            for (const auto& [enter, leave] : intervals) {
+                grazes |=
+                    !ends.empty() && std::min(std::abs(enter - ends.back()), std::abs(leave - ends.back())) < 1e-3;
+                if (ends.empty() || enter > ends.back())
+                    ends.insert(ends.end(), {enter, leave});
+                ends.back() = std::max(ends.back(), leave);
+            }
+            if (grazes)
+                continue;
+
+            const std::vector<float> hits = hitsOf(shader, origin, direction, time);
+            ASSERT_EQ(hits.size(), ends.size()) << blurred;
+            for (size_t i = 0; i < hits.size(); ++i, ++compared)
+                ASSERT_NEAR(hits[i], ends[i], 2e-3);
+        }
+        EXPECT_GT(compared, 1000);
+    }
+}
+
+TEST(SphereTracing, EachModeShowsItsSurfacesOfOverlappingSpheres)
+{
+    const struct {
+        ParticleMode mode;
+        float secondRadius, start;
+        std::vector<float> surfaces;
+    } cases[] = {
+        {Cells, 2, -10, {-2, 1.5f, 5}},
+        {Cells, 2, 0, {1.5f, 5}},
+        {Cells, 4, -10, {-2, std::sqrt(10.0f) - 3, 7}}, // A curved wall: 2 (1 - x^2 / 4) = 4 (1 - (x - 3)^2 / 16).
+        {Drops, 2, -10, {-2, 5}},
+        {Drops, 2, 0, {5}},
+        {Bubbles, 0.5f, -10, {-2, 2, 2.5f, 3.5f}},
+    };
+    for (const auto& [mode, secondRadius, start, surfaces] : cases) {
+        TestParticleShader shader(mode);
+        shader.build({{{0, 0, 0}, {3, 0, 0}}, {2, secondRadius}});
+        const std::vector<float> hits = hitsOf(shader, {start, 0, 0}, kAlongX);
+        ASSERT_EQ(hits.size(), surfaces.size()) << int(mode) << " from " << start;
+        for (size_t i = 0; i < hits.size(); ++i)
+            EXPECT_NEAR(hits[i] + start, surfaces[i], 1e-4f) << int(mode) << " from " << start;
+    }
+}
+
+TEST(SphereShading, ReflectanceIsFresnels)
+{
+    EXPECT_NEAR(computeFresnel(-1, 1.5f).reflectance, 0.04f, 1e-6f);
+    EXPECT_NEAR(computeFresnel(std::cos(std::atan(1.5f)), 1.5f).reflectance, 0.073964f, 1e-5f);
+    EXPECT_EQ(computeFresnel(0.5f, 1 / 1.5f).reflectance, 1.0f);
+}
+
+TEST(SphereShading, DropsBendRaysBySnellsLawAndBubblesDoNot)
+{
+    struct Recorder : TestIlluminator {
+        bool traceReflectRefract(const ParticleSurfaceHit& hit, VolumeSegment&, ParticleSurfaceRays&) override
+        {
+            hits.push_back(hit);
+            return true;
+        }
+        std::vector<ParticleSurfaceHit> hits;
+    };
+    for (const ParticleMode mode : {Drops, Bubbles}) {
+        TestParticleShader shader(mode);
+        shader.settings.ri = 1.5f;
+        shader.build({{{0, 0, 0}}});
+        Recorder recorder;
+        march(shader, recorder, {-5, 0.6f, 0}, kAlongX, true, 0, [](auto&) {});
+
+        ASSERT_EQ(recorder.hits.size(), 2u);
+        EXPECT_EQ(recorder.hits[0].refracts, mode == Drops);
+        EXPECT_NEAR(std::sqrt(recorder.hits[0].transmittedSineSqr), 0.6f / 1.5f, 1e-4f);
+        EXPECT_NEAR(std::sqrt(recorder.hits[1].transmittedSineSqr), mode == Drops ? 0.6f * 1.5f : 0.6f / 1.5f, 1e-4f);
+    }
+}
+
+TEST(PointShading, PointsDimARayByTheShareOfItsFootprintThatTheyCover)
+{
+    constexpr float kPixelAngle = 0.01f;
+    const ArrayParticles system({{50, 0, 0}, {10, 0, 0}, {30, 0.2f, 0}, {30, 0.4f, 0}, {20, 0, 0}},
+                                {0.1f, 0.5f, 0.15f, 1, 0.1f});
+    TestParticleShader shader(Points);
+    shader.settings.ptAlpha = 0.6f;
+    shader.build(system);
+
+    TestIlluminator illuminator;
+    illuminator.camera = {true, {{{{0, 1, 0}, {0, 0, 1}, kAlongX}}, {}}, kPixelAngle};
+    float transmittance = 1;
+    march(shader, illuminator, {}, kAlongX, true, 0, [&](auto& segment) {
+        EXPECT_EQ(segment.colour, segment.opacity);
+        transmittance *= 1 - segment.opacity.g;
+    });
+    // The fourth lies outside the cone, and the second more than fills it.
+    EXPECT_NEAR(transmittance, (1 - 0.6f * 0.04f) * (1 - 0.6f) * (1 - 0.6f * 0.25f) * (1 - 0.6f * 0.25f), 1e-5f);
+}
+
+TEST(ParticleLightCache, LightsEachParticleOnceAndAlikeOnAnyNumberOfThreads)
+{
+    constexpr int kCount = 1500; // More than one block of points.
+    ArrayParticles row({}, std::vector(kCount, 0.25f));
+    for (int i = 0; i < kCount; ++i)
+        row.positions.emplace_back(10, i, 0);
+
+    for (const ParticleMode mode : {Bubbles, Points}) {
+        std::vector<std::vector<Color>> pictures;
+        for (const int threadCount : {1, 8}) {
+            TestParticleShader shader(mode);
+            shader.flags.set(VolumeFlag::LightCache);
+            shader.settings.bounces = 0;
+            shader.build(row);
+
+            std::atomic<int> lightingCalls = 0;
+            const auto render = [&](std::vector<Color>& colours) {
+                TestIlluminator illuminator;
+                illuminator.camera.pixelSize = 0.1f;
+                illuminator.light = [&](const Vector& at) { return Color(1, at.y, float(illuminator.sampleOffset)); };
+                for (int ray = 0; ray < 2 * kCount; ++ray)
+                    march(shader, illuminator, {0, float(ray % kCount), 0}, kAlongX, true, 0,
+                          [&](auto& segment) { colours.push_back(segment.colour); });
+                lightingCalls += illuminator.lightingCalls;
+            };
+            std::vector<std::vector<Color>> colours(threadCount);
+            std::vector<std::jthread> threads;
+            for (std::vector<Color>& own : colours)
+                threads.emplace_back(render, std::ref(own));
+            threads.clear();
+
+            EXPECT_TRUE(threadCount > 1 || lightingCalls == kCount) << lightingCalls;
+            pictures.insert(pictures.end(), colours.begin(), colours.end());
+        }
+        EXPECT_GT(pictures[0].back().g, 0.0f);
+        EXPECT_EQ(std::ranges::count(pictures, pictures[0]), 9);
+    }
+}
+
+} // namespace
