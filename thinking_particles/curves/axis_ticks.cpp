@@ -60,9 +60,9 @@ int AxisTick::darkness() const
 std::array<char, 64> AxisTick::label() const
 {
     std::array<char, 64> text{};
-    if (std::abs(value) >= 500000.0)
+    if (value >= 500000.0)
         std::snprintf(text.data(), text.size(), "%.1fM  ", value * 1e-6);
-    else if (std::abs(value) >= 500.0)
+    else if (value >= 500.0)
         std::snprintf(text.data(), text.size(), "%.1fK  ", value * 0.001);
     else
         std::snprintf(text.data(), text.size(), "%g  ", value);

@@ -63,6 +63,7 @@ TEST(AxisTicks, TheWidelySpacedLinesHaveRoundLabels)
     const std::pair<AxisView, std::string> cases[] = {
         {{-0.12f, 0.25f}, "-0.1  -0.05  0  0.05  0.1  "},
         {{675, 450}, "0.7K  0.8K  0.9K  1.0K  1.1K  "},
+        {{-1125, 450}, "-1100  -1000  -900  -800  -700  "},
         {{0.9e6f, 1.2e6f}, "1.0M  1.5M  2.0M  "},
         {{-0.5f, 3.2f, true}, "1  10  100  "},
     };
