@@ -100,6 +100,27 @@ TEST_F(FireScene, LightsComeBackAfterAFrameWithoutThem)
     EXPECT_NEAR(brightness() / kOnTheFloor, 1, 0.015f);
 }
 
+TEST_F(FireScene, ThePictureDoesNotDependOnTheNumberOfThreads)
+{
+    set(fire, {{"smoketransp", 0.9}, {"subdivs", 2}, {"rendstep", 800}, {"rendshadstep", 800}, {"bounces", 1}});
+    job.width = job.height = 40;
+    job.camera = {{15.5f, -100, 15.5f}, {15.5f, 0, 15.5f}, 40, 48};
+    job.giBounces = 1; // Indirect rays take their light from the pooled samplers.
+    const auto pictureOn = [&](int threads) {
+        job.threads = threads;
+        Krender::FrameBuffer frameBuffer(job);
+        Krender::RenderMonitor monitor;
+        EXPECT_EQ(Krender::render(job, frameBuffer, monitor), RenderStatus::Finished);
+        std::vector<float> greens;
+        for (const Krender::Pixel& pixel : frameBuffer.picture())
+            greens.push_back(pixel.color.g);
+        return greens;
+    };
+    const std::vector<float> alone = pictureOn(1);
+    EXPECT_GT(alone[20 * 40 + 10], 0) << "smoke beside the flame";
+    EXPECT_EQ(pictureOn(4), alone);
+}
+
 TEST_F(FireScene, SmokeIsLitByTheMapOrByTheLightsButNotBoth)
 {
     lookAlongY(3, 15.5f); // Beside the flame.
