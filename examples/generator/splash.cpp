@@ -130,10 +130,12 @@ Particle makeBubble(const Eddies& eddies, Random& random)
 {
     for (;;) {
         const float angle = random.uniform(0, 2 * kPi);
-        const float distance = kCrownRadius + 6 + 56 * sqr(random.uniform());
-        const float radius = 0.3f + 1.9f * std::pow(random.uniform(), 12.0f);
+        const float distance = kCrownRadius + 5 + 56 * std::pow(random.uniform(), 2.5f);
+        const float radius = 0.18f + 0.2f * random.uniform() + 3.2f * std::pow(random.uniform(), 220.0f);
         const Vector p = around(angle, distance, waterLevel(distance) + radius * 0.4f + random.uniform(0, 0.6f));
-        if (std::abs(eddies(p / 19.0f).y) < 0.2f * random.uniform())
+        const Vector flow = eddies(p / 9.0f);
+        const float raftWidth = 0.04f + 0.5f * std::exp((kCrownRadius + 5 - distance) / 9);
+        if (std::min(std::abs(flow.x), std::abs(flow.y)) < raftWidth * random.uniform())
             return {p, normalize(p - kImpact) * 0.3f, radius, random.uniform(0, 1)};
     }
 }
@@ -159,10 +161,10 @@ CacheWriter::Frame makeSplash()
     CacheWriter::Frame frame(kSize);
     frame.standOnOrigin(0.5f);
     frame.addGrid(GridChannels::ChT, makeLiquid(eddies, random), {.qualityBits = 14, .blocks = 16});
-    addSystem(frame, "Foam", 22'000, [&] { return makeBubble(eddies, random); });
+    addSystem(frame, "Foam", 16'000, [&] { return makeBubble(eddies, random); });
     addSystem(frame, "Splashes", 3'000,
               [&] { return makeDrop(eddies, random, 0.18f + 0.8f * std::pow(random.uniform(), 6.0f), 1); });
-    addSystem(frame, "Mist", 400'000, [&] { return makeDrop(eddies, random, 0.05f, 6); });
+    addSystem(frame, "Mist", 250'000, [&] { return makeDrop(eddies, random, 0.05f, 6); });
     return frame;
 }
 
