@@ -6,6 +6,8 @@
 
 #include <embree3/rtcore.h>
 
+#include <ctime>
+
 using CDRUtils::CdrKDTree;
 using KUtils::Vector;
 using TestSupport::ArrayParticles;
@@ -114,13 +116,16 @@ Bench::Result ray()
     shot.build();
 
     const auto timeImage = [&](double& sum, auto trace) {
-        const auto render = [&] {
+        double best = INFINITY;
+        for (int run = 0; run < 5; ++run) {
+            const std::clock_t start = std::clock(); // Processor time: only this thread works.
             sum = 0.0;
             for (int y = 0; y < kPixels; ++y)
                 for (int x = 0; x < kPixels; ++x)
                     sum += trace(normalize(Vector(float(x), 0.0f, float(y)) * (kSide / kPixels) - kCamera));
-        };
-        return Bench::time(render, 3);
+            best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC);
+        }
+        return best;
     };
     double ourSum = 0.0, referenceSum = 0.0;
     const double ours = timeImage(ourSum, [&, &tree = shot.spheres()](const Vector& direction) {
