@@ -25,7 +25,11 @@ bool isIgnoredByShadowRay(const VolumeShader& volume, const KraelContext& contex
 /// On the surface itself the field cannot tell the side, but the direction in which the path left it can.
 std::optional<Crossing> inheritSide(const void* surface, const KraelContext& context)
 {
-    for (const KraelContext* link = &context; link->parent; link = link->parent) {
+    // A cell of a cache does not lie on the path that happened to ask for it first.
+    const auto lightsCacheCell = [](const KraelContext& link) {
+        return link.ray.flags.has(RayFlag::Cached) && !link.parent->ray.flags.has(RayFlag::Cached);
+    };
+    for (const KraelContext* link = &context; link->parent && !lightsCacheCell(*link); link = link->parent) {
         if (link->ray.startObject == surface)
             return dot(link->ray.direction, link->parent->hit.normal) > 0.0f ? Crossing::Entering : Crossing::Leaving;
     }

@@ -119,6 +119,32 @@ TEST_F(Isosurface, IsLitByItsMaterialWithoutShadowingItself)
     }
 }
 
+TEST_F(Isosurface, ShadowsACacheCellAlikeWhicheverRayAsksForIt)
+{
+    Krender::RenderJob job = singleRay(Vector(100), {0, 0, 1});
+    job.lights = {sunlight({0, 0, -1})};
+    int asked = 0;
+    Effect::add([&](KUtils::KraelContext& camera, auto&&...) {
+        if (camera.parent)
+            return;
+        // The ray has just been mirrored off the top of the ball, but the cell lies inside it.
+        camera.hit.normal = {0, 0, 1};
+        const KUtils::ScopedContext mirrored(camera.spawn(KUtils::kWhite, KUtils::RayFlag::Reflection));
+        mirrored->ray.aim(kCentre + Vector(0, 0, kRadius), {0, 0, 1}, ball.asHitObject());
+
+        VolumeShaderKrael smoke;
+        smoke.flags = VolumeFlag::Atmospheric;
+        VolumeShaderKrael::IlluminatorKrael illuminator(*mirrored, true);
+        illuminator.setVolume(&smoke);
+        illuminator.flags.set({ShadingFlag::FixedSampleIndex, ShadingFlag::LightingCacheCell});
+        EXPECT_EQ(illuminator.computeLighting(kCentre, KUtils::kWhite).g, 0.0f);
+        EXPECT_GT(illuminator.computeLighting(kCentre + Vector(20, 0, 0), KUtils::kWhite).g, 0.0f);
+        ++asked;
+    });
+    render(job);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(Isosurface, GlassIsEnteredAndLeftByRefractedAndShadowRays)
 {
     const float absorption = 0.05f;
