@@ -147,6 +147,7 @@ bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, Ti
     }
     const bool fullPrepare = simulator.rendering && !simulator.state.has(SimulatorState::Previewing);
     data.preparedTime = t;
+    volume.gizmoTree = nullptr;
     logPreparation(simulator, data.node, t);
 
     loadRenderFrame(simulator, t);
@@ -169,7 +170,6 @@ bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, Ti
         return true;
     }
 
-    volume.gizmoTree = nullptr;
     if (fullPrepare || !flags.has(PrepareFlag::NoCutterInPreview))
         prepareCutter(simulator, data, t);
 
