@@ -2,6 +2,7 @@
 
 #include "host/renderer/ray_context.h"
 #include "kutils/brdf_sampler.h"
+#include "kutils/scope_exit.h"
 
 #include <bit>
 
@@ -77,11 +78,31 @@ Color RayContext::scatter(KUtils::BRDFSampler& brdf, const Vector& direction, Co
     return scattered;
 }
 
+/// The light from a direction that the hit's own BSDF chooses; nothing when it offers none.
+std::optional<Color> RayContext::traceByBSDF()
+{
+    auto* source = findInterface<KUtils::BSDFInterface>(hit.primitive ? hit.primitive->getShadeable() : nullptr);
+    KUtils::BSDFSampler* bsdf = source ? source->newBSDF(*this) : nullptr;
+    if (!bsdf)
+        return std::nullopt;
+    const KUtils::ScopeExit giveBack([&] { source->deleteBSDF(*this, bsdf); });
+
+    KUtils::BRDFSampler* brdf = bsdf->getBRDFSampler(false);
+    KraelContext* spawned = brdf ? brdf->spawnContext(*this, KUtils::ScatterKind::Diffuse) : nullptr;
+    if (!spawned)
+        return std::nullopt;
+    const KUtils::ScopedContext bounce(*spawned);
+    const float weight = brdf->sampleDirection(*this, *bounce, bounce->nextRandom());
+    return weight > 0.0f ? bounce->trace() * weight : kBlack;
+}
+
 /// One ray: the samples of the pixel do the averaging.
 Color RayContext::getIrradiance()
 {
     if (ray.depth >= job().giBounces || ray.flags.has(RayFlag::NoGI))
         return kBlack;
+    if (const std::optional<Color> light = hitKind == KUtils::HitKind::Volume ? traceByBSDF() : std::nullopt)
+        return *light;
 
     const KUtils::ScopedContext bounce(spawn(kWhite, {RayFlag::GI, RayFlag::Diffuse}));
     const float u = bounce->nextRandom();

@@ -14,16 +14,6 @@ namespace Krender {
 using KUtils::KraelContext;
 using KUtils::RayFlag;
 
-namespace {
-
-template <class Interface>
-Interface* findInterface(PluginBase* owner)
-{
-    return owner ? static_cast<Interface*>(owner->getInterface(Interface::kID)) : nullptr;
-}
-
-} // namespace
-
 RenderThread::RenderThread(KUtils::KraelCore& core, const FrameScene& scene, int index)
     : core_(core), scene_(scene), data_{index, &lightingResultsAllocator()}, channels_(scene.elements)
 {}

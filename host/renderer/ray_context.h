@@ -4,11 +4,19 @@
 #include "krael/shade_context.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Krender {
 
 class RenderThread;
+
+/// Null when there is no owner, or it has no such interface.
+template <class Interface>
+Interface* findInterface(PluginBase* owner)
+{
+    return owner ? static_cast<Interface*>(owner->getInterface(Interface::kID)) : nullptr;
+}
 
 /// The renderer's context. Each is recycled by its thread.
 class RayContext final : public KUtils::KraelContext {
@@ -63,6 +71,7 @@ private:
     void addLight(const KUtils::Color& light, uint64_t lightSelects);
     KUtils::Color sampleLight(const FrameScene::OwnLight& light, KUtils::BRDFSampler& brdf);
     KUtils::Color sampleLight(KUtils::LightInterface& light, KUtils::BRDFSampler& brdf);
+    std::optional<KUtils::Color> traceByBSDF();
     KUtils::Color scatter(KUtils::BRDFSampler& brdf, const KUtils::Vector& direction, KUtils::Color shadowed,
                           KUtils::Color unshadowed);
 
