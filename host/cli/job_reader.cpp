@@ -1,5 +1,7 @@
 #include "host/cli/job_reader.h"
 
+#include <algorithm>
+
 namespace Cli {
 namespace {
 
@@ -50,7 +52,7 @@ Krender::Light readLight(Value& table)
     return light;
 }
 
-Krender::Element readElement(Value& table, int lightCount)
+Krender::Element readElement(Value& table, const Krender::RenderJob& job)
 {
     using enum KUtils::RenderElementType;
     Krender::Element element;
@@ -75,10 +77,12 @@ Krender::Element readElement(Value& table, int lightCount)
     });
     element.name = table.get("type").asText();
     table.read("name", element.name, &Value::asText);
-    if (element.name.find_first_of("/\\:") != std::string::npos)
-        table.get("name").fail("becomes part of a file name, and must not hold / \\ or :");
+    if (element.name.empty() || element.name.find_first_of("/\\:") != std::string::npos)
+        table.get("name").fail("becomes part of a file name, and must not be empty or hold / \\ or :");
+    if (std::ranges::count(job.elements, element.name, &Krender::Element::name) > 0)
+        table.fail("another element is called '" + element.name + "' and would share its file; give this one a name");
     if (element.type == LightSelect)
-        element.light = table.get("light").asInt(-1, lightCount - 1);
+        element.light = table.get("light").asInt(-1, int(job.lights.size()) - 1);
     return element;
 }
 
@@ -93,7 +97,7 @@ Krender::RenderJob readJob(Value& scene)
     for (Value* light : scene.list("light"))
         job.lights.push_back(readLight(*light));
     for (Value* element : scene.list("element"))
-        job.elements.push_back(readElement(*element, int(job.lights.size())));
+        job.elements.push_back(readElement(*element, job));
     return job;
 }
 

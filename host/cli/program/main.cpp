@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <deque>
 
@@ -23,12 +24,12 @@ struct Options {
     std::vector<std::string> assignments;
 };
 
-constexpr int kExitInterrupted = 128 + SIGINT;
-std::atomic<bool> interrupted;
+constexpr int kExitBySignal = 128; ///< Plus the signal's number, as shells have it.
+std::atomic<int> interrupted;      ///< By which signal.
 
-void onInterrupt(int)
+void onInterrupt(int signal)
 {
-    interrupted = true;
+    interrupted = signal;
     Krender::abortRender();
 }
 
@@ -84,13 +85,16 @@ Krender::RenderStatus renderWithProgress(Scene& scene, Krender::FrameBuffer& fra
 
 int run(const Options& options)
 {
+    if (std::isnan(options.frame)) // It passes the parser's range check.
+        throw std::runtime_error("--frame: must be a number");
     const std::string output = options.output.empty() ? toText(toPath(options.input).stem()) + ".png" : options.output;
     const ImageFormat format = imageFormatOf(output);
     SceneFile file = SceneFile::load(options.input);
     for (const std::string& assignment : options.assignments)
         file.set(assignment);
 
-    std::signal(SIGINT, onInterrupt);
+    for (const int signal : {SIGINT, SIGTERM}) // So that neither leaves drafts or the log behind.
+        std::signal(signal, onInterrupt);
     if (options.threads > 0) // The bridge's own passes go by this.
         setEnvironment("KRAEL_NUM_THREADS", std::to_string(options.threads));
     const LibraryLog log;
@@ -98,12 +102,14 @@ int run(const Options& options)
     scene.job().threads = options.threads;
     std::deque<PendingFile> outputs = openOutputs(output, scene.job());
     scene.seek(options.frame);
+    if (interrupted)
+        return kExitBySignal + interrupted;
 
     Krender::FrameBuffer frameBuffer(scene.job());
     const Krender::RenderStatus status = renderWithProgress(scene, frameBuffer);
     log.printProblems();
     if (interrupted)
-        return kExitInterrupted;
+        return kExitBySignal + interrupted;
     if (status != Krender::RenderStatus::Finished)
         throw std::runtime_error(options.input + ": the render did not finish");
 

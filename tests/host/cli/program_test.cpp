@@ -131,6 +131,9 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         {kPuff, {"--frame", "3", "--set", "puff.targ=3"}, "puff_0003.ovr"},
         {kPuff, {"--frame", "3", "--set", "image.motion_blur=true"}, "puff_0003.ovr"},
         {kPuff, {"--frame", "9"}, "puff_0009.ovr"},
+        {kPuff, {"--frame", "nan"}, "--frame"},
+        {kPuff + "[[element]]\ntype = 'gi'\n[[element]]\ntype = 'gi'", {}, "another element is called 'gi'"},
+        {kPuff + "[[element]]\ntype = 'gi'\nname = ''", {}, "scene.toml:14: element.name: "},
         {kPuff, {"--threads", "none"}, "--threads"},
     };
     writeFile(dir.file("out.png"), "precious");
