@@ -124,7 +124,7 @@ Displacement VolumeShader::getDisplacementOffset(const Vector& gridPoint, float 
 {
     if (params.displ2d == DisplacementMode::Vector) {
         const Vector offset = vectorOffset(*this, gridPoint);
-        return {offset, gridPoint + offset, offset, 1.0f};
+        return {offset, gridPoint, offset, 1.0f};
     }
 
     const VectorArray& positions = displacementArrays[kDisplacementPositions];

@@ -97,6 +97,11 @@ TEST(Displacement, GradientIsThatOfTheDisplacedSurface)
     volume.texture = [](auto, auto, const Vector& p) { return Color(0.2f * p.x); };
     EXPECT_THAT(gradient(), IsNear(Vector(0.6f, 0, -3), 0.01f));
 
+    // Sliding it sideways as well changes no slope, though the texture is another where the sample lands.
+    volume.params.displ2d = DisplacementMode::Vector;
+    volume.texture = [](auto, auto, const Vector& p) { return Color(1.0f, 0.0f, 0.2f * p.x); };
+    EXPECT_THAT(gradient(), IsNear(Vector(0.6f, 0, -3), 0.01f));
+
     fillCells(volume.displacementArrays[0], [](const Vector& p) { return Vector(0.5f * p.x, p.y, 5.0f); });
     volume.params.displ2d = DisplacementMode::SurfaceVector;
     volume.texture = [](auto, auto, const Vector& p) { return Color(0.0f, 0.0f, 0.2f * p.x); };
