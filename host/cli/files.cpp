@@ -46,7 +46,8 @@ PendingFile::PendingFile(std::string path) : path_(std::move(path)), draft_(toPa
     std::error_code absent;
     if (fs::is_directory(toPath(path_), absent))
         fail("it is a folder");
-    write({}); // Better to find out before the render than after it.
+    write({});                  // Better to find out before the render than after it.
+    fs::remove(draft_, absent); // A run that is killed leaves nothing behind.
 }
 
 PendingFile::~PendingFile()

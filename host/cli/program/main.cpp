@@ -27,8 +27,10 @@ struct Options {
 constexpr int kExitBySignal = 128; ///< Plus the signal's number, as shells have it.
 std::atomic<int> interrupted;      ///< By which signal.
 
+/// The passes before a frame do not look at the renderer's abort and can take minutes, so a second Ctrl-C kills.
 void onInterrupt(int signal)
 {
+    std::signal(SIGINT, SIG_DFL);
     interrupted = signal;
     Krender::abortRender();
 }
