@@ -70,6 +70,37 @@ TEST_F(PassesInScenes, TheMotionBlurGridScalesTheBlurByTheShuttersCentre)
         byVelocity);
 }
 
+TEST_F(PassesInScenes, TheSelfIlluminationMapLightsTheSmokeHoweverItIsShaded)
+{
+    writeCache("puff.ovr", makePuff());
+    const std::string scene = R"(
+        image = { width = 16, height = 16, samples = 1 }
+        camera = { position = [0, -40, 8], look_at = [0, 0, 8], ortho_width = 16 }
+        [[simulator]]
+        name = "puff"
+        cache = "puff.ovr"
+        ramps.emission = [[0.8, 0, 0, 0], [1, 40, 40, 40]]
+        [simulator.params]
+        smoketransp = 0.8
+        jitter = false
+        al_enable = true
+        gridreduct = 100
+        subdivs = 0
+        al_cutoff = 1e9 # Silences every point light, but not the map.
+    )";
+    const auto lightOnSmoke = [&](std::vector<std::string> assignments) {
+        const float lit = render(scene, assignments).mean().color.g;
+        assignments.push_back("puff.lightsmultself=0");
+        return lit - render(scene, assignments).mean().color.g;
+    };
+    const float expected = lightOnSmoke({});
+    EXPECT_GT(expected, 0.01f);
+    for (const char* mode : {"puff.rendMode=0", "puff.rendMode=1"})
+        for (const char* cache : {"puff.lightcache=true", "puff.lightcache=false"})
+            EXPECT_NEAR(lightOnSmoke({mode, cache}) / expected, 1.0f, 0.05f) << mode << ", " << cache;
+    EXPECT_EQ(lightOnSmoke({"puff.selfshadow=1"}), 0.0f);
+}
+
 TEST_F(PassesInScenes, ALargeGridIsOptimisedAndLooksTheSame)
 {
     CacheWriter::Frame frame({171, 171, 171});
