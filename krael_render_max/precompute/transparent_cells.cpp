@@ -144,21 +144,18 @@ private:
 
 MTBuildTranspMap::MTBuildTranspMap(VolumeShader& volume) : volume_(volume), sampled_(volume.params.channelUseMask)
 {
-    const auto hasFire = [&](FireOpacityMode mode) {
-        return volume.flags.has(VolumeFlag::Emission) && volume.params.fire_opacity_mode == mode;
-    };
-    if (volume.flags.has(VolumeFlag::Diffuse) || hasFire(FireOpacityMode::SmokeOpacity))
+    if (volume.flags.has(VolumeFlag::Diffuse) || volume.hasFire(FireOpacityMode::SmokeOpacity))
         sampled_.set(ChannelRequest::Transparency);
     if (volume.opacityRamp)
         smokeRamp_.tabulate([&](int i) { return volume.opacityRamp[i] == 0.0f; });
 
-    if (hasFire(FireOpacityMode::OwnOpacity) && volume.fireOpacityRamp) {
+    if (volume.hasFire(FireOpacityMode::OwnOpacity) && volume.fireOpacityRamp) {
         fireTest_ = FireTest::Ramp;
         fireRamp_.tabulate([&](int i) { return volume.fireOpacityRamp[i] == 0.0f; });
-    } else if (hasFire(FireOpacityMode::FullyVisible) && volume.emissionRamp) {
+    } else if (volume.hasFire(FireOpacityMode::FullyVisible) && volume.emissionRamp) {
         fireTest_ = FireTest::Ramp;
         fireRamp_.tabulate([&](int i) { return volume.emissionRamp[i].sum() == 0.0f; });
-    } else if (hasFire(FireOpacityMode::OwnOpacity) || hasFire(FireOpacityMode::FullyVisible)) {
+    } else if (volume.hasFire(FireOpacityMode::OwnOpacity) || volume.hasFire(FireOpacityMode::FullyVisible)) {
         fireTest_ = FireTest::Colour;
     }
 }
