@@ -103,10 +103,10 @@ bool VolumeShader::calcAdditionalLights(int maxLights, CdrArray<FireLightProps>&
     progress.beginStage("Calculating additional lights, pass 2");
     LightSort sorted;
     MTGatherLights(*this, *coarse, emission.get()).gather(sorted, threads, progress);
+    sorted.sort();
     if (progress.isAborted())
         return true;
 
-    sorted.sort();
     if (maxLights > 0)
         sorted.truncate(maxLights);
     (void)lights.assign(sorted);
