@@ -1,5 +1,6 @@
 // The part of the volume shader that makes its fire light the scene.
 
+#include "cdrutils/parallel.h"
 #include "max/bridge_globals.h"
 #include "max/lights/fire_light_instance.h"
 #include "max/lights/fire_lights_max.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kDefaultThreads = -1;
+constexpr int kDefaultThreads = CDRUtils::CdrParallel::kDefaultThreadCount;
 
 FireLightsKrael::Settings readSettings(const HostParameters& parameters, TimeValue t, float radiusScale)
 {
