@@ -19,6 +19,10 @@ Box withMargin(const Box& box)
 
 } // namespace
 
+ParticleShaderCommon::ParticleShaderCommon(VolumeShader& volume)
+    : pointTree(particles, settings, volume), sphereTree(particles, settings, volume), volume_(volume)
+{}
+
 ParticleShaderCommon::~ParticleShaderCommon()
 {
     releaseLiquid();

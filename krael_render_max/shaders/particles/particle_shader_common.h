@@ -34,7 +34,7 @@ public:
     using PointPRT = RenderParticles::PointPRT;
 
     /// `volume` is the shader's other half, which the build sets up for rendering.
-    explicit ParticleShaderCommon(VolumeShader& volume) : volume_(volume) {}
+    explicit ParticleShaderCommon(VolumeShader& volume);
     ~ParticleShaderCommon() override;
 
     // ---- Building a frame ----
@@ -81,13 +81,8 @@ public:
 
     RawParticles raw;
     RenderParticles particles;
-
-private:
-    VolumeShader& volume_;
-
-public:
-    PointTree pointTree{particles, settings, volume_};
-    SphereTree sphereTree{particles, settings, volume_};
+    PointTree pointTree;
+    SphereTree sphereTree;
     PointLightCache pointLights;
     SphereLightCache sphereLights;
 
@@ -95,6 +90,7 @@ private:
     bool buildPointTree();
     bool buildSphereTree();
 
+    VolumeShader& volume_;
     OrderedMerge merge_;
     GridChannelProxy<float> fogGrid_;
     float fogVoxelSize_ = 1.0f;
