@@ -64,9 +64,10 @@ bool enterKeptStretch(VolumeShaderKrael::RayData& data, const Ray& ray, float fr
 bool takeStep(VolumeShaderKrael::RayData& data, const Ray& ray, bool firstStep)
 {
     VolumeShader& volume = *data.segment.volume;
-    while (!volume.shade(data.segment, data.illuminator, ray.context->ray.time, std::exchange(firstStep, false))) {
+    while (!volume.shade(data.segment, data.illuminator, ray.context->ray.time, firstStep)) {
         if (!volume.gizmoTree || !enterKeptStretch(data, ray, data.stretchEnd))
             return false;
+        firstStep = true; // The ray is no longer in the sphere in which the cutter took it.
     }
     return true;
 }
@@ -163,7 +164,7 @@ bool VolumeShaderKrael::resumeMarch(const Ray& ray, RayData& data)
     segment.ray.tEnd = std::min(ray.limit() - endMargin(segment), data.stretchEnd);
     data.illuminator.sampleOffset = ++segment.continuations;
 
-    const std::tuple resumedFrom(segment.ray.t, segment.flags, data.stretchEnd);
+    const std::tuple resumedFrom(segment.ray.t, segment.flags, segment.particles, data.stretchEnd);
     for (float reached = segment.ray.t;; reached = segment.ray.t) {
         data.illuminator.beginSample();
         if (!takeStep(data, ray, false))
@@ -177,6 +178,6 @@ bool VolumeShaderKrael::resumeMarch(const Ray& ray, RayData& data)
     }
 
     // The renderer may ask again once whatever cut the ray short has turned out to be transparent.
-    std::tie(segment.ray.t, segment.flags, data.stretchEnd) = resumedFrom;
+    std::tie(segment.ray.t, segment.flags, segment.particles, data.stretchEnd) = resumedFrom;
     return false;
 }
