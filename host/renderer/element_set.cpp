@@ -74,6 +74,13 @@ uint64_t ElementSet::lightSelectsOf(int light) const
     return indices;
 }
 
+bool ElementSet::isBlank(const KUtils::KraelContext& context, KUtils::RenderElementType type) const
+{
+    const auto* written = reinterpret_cast<const Color*>(context.channels->extraChannels());
+    const auto element = std::ranges::find(source_, type, &Element::type);
+    return element != source_.end() && written[element - source_.begin()] == KUtils::kBlack;
+}
+
 void ElementSet::collect(const KUtils::KraelContext& context, const Color& weight, std::span<Color> sums) const
 {
     const auto* written = reinterpret_cast<const Color*>(context.channels->extraChannels());

@@ -27,6 +27,9 @@ public:
 
     const KUtils::RenderChannelSet& channels() const { return channelSet_; }
 
+    /// Whether there is such an element, and the context's hit has left it black.
+    bool isBlank(const KUtils::KraelContext& context, KUtils::RenderElementType type) const;
+
     /// Adds what the context's hit has written, times `weight`, to one sum for each element.
     void collect(const KUtils::KraelContext& context, const KUtils::Color& weight, std::span<KUtils::Color> sums) const;
 

@@ -109,14 +109,15 @@ void RayContext::writeSurfaceElements()
     setElement(KUtils::RenderElementType::Normals,
                KUtils::Color(hit.normal.x, hit.normal.y, hit.normal.z) * result.alpha);
 
-    // Volumes write their own velocity.
+    // Smoke writes its own velocity; surfaces and particles wait to be asked.
     const auto* object = findInterface<KUtils::ObjectShadeInstance>(hit.shadeInstance);
     const KUtils::CameraSettings& camera = core->frame->camera;
-    if (object && hitKind == KUtils::HitKind::Surface && scene_.elements.has(KUtils::RenderElementType::Velocity)) {
+    if (object && scene_.elements.isBlank(*this, KUtils::RenderElementType::Velocity)) {
         const float distance = camera.kind == KUtils::CameraKind::Parallel ? camera.focusDistance : hit.distance;
         const float pixelSize = distance * camera.fieldOfView / float(camera.imageWidth);
         const KUtils::Vector motion = transpose(camera.cameraToWorld.m) * object->getHitVelocity(*this) / pixelSize;
-        setElement(KUtils::RenderElementType::Velocity, {motion.x, -motion.y, 0.0f});
+        const KUtils::Color coverage = hitKind == KUtils::HitKind::Surface ? KUtils::kWhite : result.alpha;
+        setElement(KUtils::RenderElementType::Velocity, KUtils::Color(motion.x, -motion.y, 0.0f) * coverage);
     }
 }
 
