@@ -89,6 +89,18 @@ TEST_F(ParticleScenes, ARayThroughTheMiddleOfABubbleLosesANinthAtEachSurface)
         EXPECT_NEAR(1 - render(kScene, inMode(0, geometry)).center().alpha, 64.0f / 81, 1e-5f) << geometry;
 }
 
+TEST_F(ParticleScenes, ARayThatACutterTakesOutOfACellStillMeetsTheCellsBehind)
+{
+    // The gap takes the back of the first cell and leaves three surfaces.
+    writeParticles({{{0, -3, 0}, {0, 4, 0}}});
+    const std::string gap = R"(mesh = [{ name = "gap", box = [[-9, -3, -8], [8, 1, 9]], visible = false }])";
+    for (const bool geometry : {false, true}) {
+        const Settings cutter{"p.usegizmo=1", "p.gizmo=gap", "p.invgizmo=1"};
+        EXPECT_NEAR(1 - render(kScene + gap, inMode(1, geometry) + cutter).center().alpha, 512.0f / 729, 1e-5f)
+            << geometry;
+    }
+}
+
 TEST_F(ParticleScenes, GeometryAtmosphereAndProbabilisticShadingAgreeInEveryMode)
 {
     writeParticles(cloud());
@@ -133,6 +145,63 @@ TEST_F(ParticleScenes, MapsCutterLiquidAndMotionTakeEffectInEveryMode)
         EXPECT_EQ(alphaIn(with(shutter + Settings{"image.motion_blur=1", "p.moblur=2"}), 14, 14, 0, 14), 0.0f);
         for (const char* blur : {"image.motion_blur=1", "p.moblur=1"})
             EXPECT_GT(alphaIn(with(shutter + Settings{blur}), 14, 14, 0, 14), 0.0f) << blur;
+    }
+}
+
+TEST_F(ParticleScenes, TheVelocityElementCountsPixelsPerFrameAsGeometryAndAsAtmosphere)
+{
+    writeParticles({{{0, 0, 0}, {-5, -5, -5}, {5, 5, 5}}, {}, {{3, 0, 2}, {}, {}}}); // Only the first is in view.
+    // From 100 units away, a hundredth of a radian makes one unit to a pixel.
+    const std::string toml = R"(
+        image = { width = 1, height = 1 }
+        camera = { position = [0, -100, 0], fov = 0.57296 }
+        element = [{ type = "velocity" }]
+        particles = [{ name = "p", cache = "p.ovr" }])";
+    for (const int mode : {1, 3})
+        for (const bool geometry : {false, true}) {
+            Cli::Scene scene(sceneFile(toml, inMode(mode, geometry)));
+            scene.seek(0);
+            Krender::FrameBuffer frame(scene.job());
+            Krender::RenderMonitor monitor;
+            scene.render(frame, monitor);
+            const KUtils::Color pixels = frame.element(0)[0].color / frame.picture()[0].alpha;
+            EXPECT_NEAR(pixels.r, 3, 0.01f) << mode << ' ' << geometry;
+            EXPECT_NEAR(pixels.g, -2, 0.01f) << mode << ' ' << geometry;
+        }
+}
+
+TEST_F(ParticleScenes, ParticlesRideOnTheDisplacedLiquid)
+{
+    writeParticles({{{0, 0, 0}}, {0.4f}});
+    const std::string toml = kScene + R"(
+        texture = [{ name = "white", low = 1, high = 1 }]
+        [[simulator]]
+        name = "water"
+        cache = "p.ovr"
+        params = { rendMode = 3, sarg = 1, surflevel = 0.5, displacement = true, displ2 = "white", displmul = 2 })";
+    const auto topRow = [](const Picture& picture) {
+        int y = 0;
+        while (y < 14 && picture.at(7, y).alpha == 0)
+            ++y;
+        return y;
+    };
+    const auto riseOf = [&](const Settings& shown) {
+        return topRow(render(toml, shown + Settings{"water.displacement=0"})) - topRow(render(toml, shown));
+    };
+    const int ofSurface = riseOf({"p.cntmul=0"});
+    EXPECT_GT(ofSurface, 0);
+    EXPECT_EQ(riseOf({"p.mode=0", "p.useliquid=1", "p.liquid=water", "p.vertoffs=3"}), ofSurface);
+}
+
+TEST_F(ParticleScenes, BubblesInTheWallOfAGlassAreLeftOut)
+{
+    writeParticles({{{0, 0, 0}}});
+    const std::string toml = kScene + R"(
+        mesh = [{ name = "wall", box = [[-4, -3, -5], [5, 3, 5]], refraction = 1, ior = 1, absorption = 0.01 }])";
+    for (const bool geometry : {false, true}) {
+        const Settings settings = inMode(0, geometry) + Settings{"image.shadows=0", "p.glass=wall"};
+        EXPECT_GT(render(toml, settings).center().color.g, 0.01f) << geometry;
+        EXPECT_EQ(render(toml, settings + Settings{"p.useglass=1"}).center().color.g, 0.0f) << geometry;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -159,6 +160,30 @@ TEST(PointShading, PointsDimARayByTheShareOfItsFootprintThatTheyCover)
     });
     // The fourth lies outside the cone, and the second more than fills it.
     EXPECT_NEAR(transmittance, (1 - 0.6f * 0.04f) * (1 - 0.6f) * (1 - 0.6f * 0.25f) * (1 - 0.6f * 0.25f), 1e-5f);
+}
+
+TEST(FogShading, EachCellOfUnitFogHalvesAShadowRay)
+{
+    TestParticleShader shader(Fog);
+    ArrayParticles system = ArrayParticles::cloud(20000, 10, 0.5f);
+    shader.collect(system, CollectPass::SystemToRaw);
+    shader.setupFogGrid(0.5f, 0.8f);
+    ASSERT_TRUE(shader.buildFog("fog", 0.05f, nullptr, true));
+    shader.params.rendshadstep = 0.1f;
+
+    // Along the middle row of cells.
+    const CDRUtils::Vec3i size = shader.gridSize;
+    const float* row = shader.channelSlots[ChannelSlot::Transparency].denseValues() + cellIndex(size, {0, 12, 12});
+    const float halvings = std::accumulate(row, row + size.x, 0.0f);
+    ASSERT_GT(halvings, 2.0f);
+
+    TestIlluminator illuminator;
+    VolumeSegment segment;
+    segment.init(GridRay::make(KUtils::Transform::identity(), {0, 12, 12}, kAlongX, 0, float(size.x)), &shader, true);
+    float transmittance = 1;
+    for (bool first = true; !segment.isFinished() && shader.shade(segment, illuminator, 0, first); first = false)
+        transmittance *= 1 - segment.opacity.g;
+    EXPECT_NEAR(-std::log2(transmittance), halvings, 0.03f * halvings);
 }
 
 TEST(ParticleLightCache, LightsEachParticleOnceAndAlikeOnAnyNumberOfThreads)
