@@ -107,7 +107,7 @@ const ParamBlockDesc2& simulatorParameters()
         // Cache and playback
         text("usrchmap"),
         toggle("ifyz", false),
-        choice("frmblend", 0, 3),
+        choice("frmblend", 0, 2),
         choice("animmode", 0, 2),
         number("play_speed", 1.0f),
         integer("playat", 0),
