@@ -72,6 +72,8 @@ void Scene::frameContents()
         bounds += simulator->objectBounds();
     if (bounds.isEmpty())
         return;
+    if (const Value& cache = *caches_.front().key; bounds.size().length() == 0.0f)
+        cache.fail(cache.asText() + ": holds no grid that can be rendered");
 
     Krender::Camera& camera = job_.camera;
     const float halfWidth = std::tan(camera.fieldOfView * KUtils::kPi / 360.0f);
