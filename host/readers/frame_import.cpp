@@ -67,7 +67,9 @@ public:
     const CellBox& cells() const { return cells_; }
 
     Transform objectToFrame() const { return Transform::translation(-cells_.min.toVector()) * inverse(cellToObject_); }
-    float voxelSize(int axis) const { return cellToObject_.m[axis].length(); }
+
+    /// What each component of a direction in object space adds to its length in cells along `axis`.
+    Vector cellsPerUnit(int axis) const { return transpose(inverse(cellToObject_.m))[axis]; }
 
     /// Carries this layout's cells into those of `grid`.
     Transform mappingTo(const GridInfo& grid) const { return between(cellToObject_, grid.cellToObject); }
@@ -109,8 +111,23 @@ private:
 /// One channel on its way from the file to the frame.
 struct Channel {
     ChannelSource source;
+    Vector weights; ///< Of the components of the grid's values.
     std::unique_ptr<SparseGrid> values;
 };
+
+/// A file states velocities in object space, and a frame along its own axes, which may be turned or mirrored.
+/// That takes all three components, so a velocity saved as scalar grids is right only in a grid that is not turned.
+Vector weightsFor(const ChannelSource& source, const GridInfo& grid, const FrameLayout& layout)
+{
+    Vector weights{};
+    if (!(GridChannels::bit(source.channel) & GridChannels::kVelocityMask))
+        weights[source.component] = 1.0f;
+    else if (const int axis = source.channel - GridChannels::ChVelX; grid.components == 1)
+        weights.x = layout.cellsPerUnit(axis)[axis];
+    else
+        weights = layout.cellsPerUnit(source.component);
+    return weights * source.scale;
+}
 
 /// Takes a box of a file's grid into the channels that it supplies. What lies outside is dropped, so a header that
 /// misstates the bounds does no harm.
@@ -144,7 +161,12 @@ public:
 private:
     static float valueFor(const Channel& channel, const Value& value)
     {
-        return value[channel.source.component] * channel.source.scale;
+        float sum = 0.0f;
+        for (int component = 0; component < 3; ++component) {
+            if (channel.weights[component] != 0.0f) // Or a NaN in one component would spoil the others.
+                sum += value[component] * channel.weights[component];
+        }
+        return sum;
     }
 
     CellBox clipped(CellBox cells) const
@@ -226,11 +248,9 @@ void readAllChannels(GridFile& file, const std::vector<ChannelSource>& sources, 
 {
     for (size_t grid = 0; grid < file.grids.size(); ++grid) {
         std::vector<Channel> channels;
-        for (ChannelSource source : sources) {
-            if (GridChannels::bit(source.channel) & GridChannels::kVelocityMask)
-                source.scale /= layout.voxelSize(source.channel - GridChannels::ChVelX);
+        for (const ChannelSource& source : sources) {
             if (source.grid == grid)
-                channels.push_back({source, nullptr});
+                channels.push_back({source, weightsFor(source, file.grids[grid], layout), nullptr});
         }
         if (channels.empty())
             continue;

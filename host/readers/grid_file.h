@@ -31,7 +31,7 @@ struct CellBox {
 struct GridInfo {
     std::string name;
     int components = 1; ///< 1 or 3.
-    CellBox bounds;     ///< Of the active voxels.
+    CellBox bounds;     ///< Holds all active voxels.
     KUtils::Transform cellToObject = KUtils::Transform::identity();
 };
 
