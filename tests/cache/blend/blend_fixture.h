@@ -104,6 +104,8 @@ protected:
     {
         releaseAndClear(blended);
         std::unique_ptr<CindraFrameData> frame(new (std::nothrow) CindraFrameData);
+        if (!frame)
+            return CacheLoadCode::NoFrame;
         blendFrames(result, a, b, *frame, weight, {grid, particles}, buffers);
         if (result.code != CacheLoadCode::BlendFailed)
             blended = frame.release();
