@@ -32,6 +32,14 @@ void RenderProgress::setCurrent(int current)
         monitor_->progress(float(current) / float(getTotal()));
 }
 
+bool RenderProgress::isAborted()
+{
+    // Without the lock: the monitor changes only between renders.
+    if (monitor_ && monitor_->wantsAbort())
+        aborted_ = true;
+    return aborted_;
+}
+
 void RenderProgress::setAbort(bool abort)
 {
     aborted_ = abort;

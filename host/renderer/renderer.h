@@ -114,6 +114,9 @@ public:
 
     virtual void progress(float /*fraction*/) {}
 
+    /// Asked whenever the renderer or a plug-in looks for an abort, and so by several threads at once.
+    virtual bool wantsAbort() { return false; }
+
     /// One message of the renderer or of a plug-in, without a final line break.
     virtual void message(KUtils::MessageLevel, const char* /*text*/) {}
 };

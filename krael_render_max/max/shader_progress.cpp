@@ -1,7 +1,13 @@
 #include "max/shader_progress.h"
 
 #include "cdrutils/window/ui_thread.h"
+#include "max/render_abort.h"
 #include "maxsdk/core.h"
+
+bool ShaderProgress::Unattended::isAborted()
+{
+    return isRenderAborted();
+}
 
 CDRUtils::CindraProgressWnd* ShaderProgress::getProgressWindow()
 {
@@ -12,35 +18,36 @@ CDRUtils::CindraProgressWnd* ShaderProgress::getProgressWindow()
     return window_.get();
 }
 
+KUtils::ProgressCallback* ShaderProgress::getCallback()
+{
+    if (CDRUtils::CindraProgressWnd* window = getProgressWindow())
+        return window;
+    return &unattended_;
+}
+
 KUtils::ProgressCallback* ShaderProgress::begin()
 {
-    CDRUtils::CindraProgressWnd* window = getProgressWindow();
-    if (window) {
-        window->setAbort(false);
-        window->begin();
-    }
-    return window;
+    KUtils::ProgressCallback* callback = getCallback();
+    callback->setAbort(false);
+    callback->begin();
+    return callback;
 }
 
 void ShaderProgress::setText(const char* text)
 {
-    if (CDRUtils::CindraProgressWnd* window = getProgressWindow())
-        window->setText(text);
+    getCallback()->setText(text);
 }
 
 bool ShaderProgress::update(int current, int total)
 {
-    CDRUtils::CindraProgressWnd* window = getProgressWindow();
-    if (!window)
-        return false;
-    window->setTotal(total);
-    window->setCurrent(current);
-    window->update();
-    return window->isAborted();
+    KUtils::ProgressCallback* callback = getCallback();
+    callback->setTotal(total);
+    callback->setCurrent(current);
+    callback->update();
+    return callback->isAborted();
 }
 
 void ShaderProgress::end()
 {
-    if (CDRUtils::CindraProgressWnd* window = getProgressWindow())
-        window->end();
+    getCallback()->end();
 }

@@ -27,7 +27,7 @@ struct Options {
 constexpr int kExitBySignal = 128; ///< Plus the signal's number, as shells have it.
 std::atomic<int> interrupted;      ///< By which signal.
 
-/// The passes before a frame do not look at the renderer's abort and can take minutes, so a second Ctrl-C kills.
+/// Reading a large cache and a few of the passes cannot be interrupted, so a second Ctrl-C kills.
 void onInterrupt(int signal)
 {
     std::signal(SIGINT, SIG_DFL);
@@ -39,10 +39,11 @@ class ConsoleMonitor final : public Krender::RenderMonitor {
 public:
     ~ConsoleMonitor() override { clearProgress(); }
 
+    /// The signal may have come before the render began.
+    bool wantsAbort() override { return interrupted != 0; }
+
     void progress(float fraction) override
     {
-        if (interrupted) // The signal may have come before the render began.
-            Krender::abortRender();
         const int percent = int(fraction * 100);
         if (showProgress_ && percent != std::exchange(percent_, percent))
             std::fprintf(stderr, "\rRendering %3d%%", percent);

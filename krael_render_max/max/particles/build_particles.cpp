@@ -254,7 +254,7 @@ private:
         common_.setupFogGrid(parameters_.getFloat("fogres", time_), kFogStep);
         setMapSpace(volume_.getObjectTransform(0.0f), Transform::identity(), volume_.gridBox);
 
-        ProgressCallback* progress = feedback_.showProgress ? data_.progress.getProgressWindow() : nullptr;
+        ProgressCallback* progress = feedback_.showProgress ? data_.progress.getCallback() : nullptr;
         if (progress)
             progress->setAbort(false);
         const float density = parameters_.getFloat("fogmult", time_) * parameters_.getFloat("fogmult_legacy", time_);
