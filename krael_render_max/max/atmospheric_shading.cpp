@@ -46,12 +46,14 @@ bool isUnshadowedFireLight(const HostVolumeAtmospheric& effect, const KUtils::Kr
 /// 0 to light every step.
 int countProbabilisticSamples(const IParamBlock2* settings, ShadingFlags ray)
 {
+    constexpr int kMostSamples = 1024; // Far more than a ray has steps to light.
+
     if (!settings || !settings->GetInt(GlobalRenderSettings::kProbabilistic))
         return 0;
     const bool rough = ray.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
     const int samples = settings->GetInt(rough ? GlobalRenderSettings::kProbabilisticSamplesGI
                                                : GlobalRenderSettings::kProbabilisticSamples);
-    return samples < 0 ? 1 : samples;
+    return samples < 0 ? 1 : std::min(samples, kMostSamples);
 }
 
 /// The volumes that cast a shadow from the context's light: `volumes` itself, or fewer, which are kept in `storage`.

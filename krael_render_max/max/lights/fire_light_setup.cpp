@@ -15,6 +15,9 @@
 
 namespace {
 
+/// A thousand shadow rays for each point. A renderer can be aborted only between points.
+constexpr int kMostSubdivs = 32;
+
 constexpr int kDefaultThreads = CDRUtils::CdrParallel::kDefaultThreadCount;
 
 FireLightsKrael::Settings readSettings(const HostParameters& parameters, TimeValue t, float radiusScale)
@@ -22,7 +25,7 @@ FireLightsKrael::Settings readSettings(const HostParameters& parameters, TimeVal
     // Larger lights give softer shadows, not more light.
     const float perArea = 1.0f / KUtils::sqr(radiusScale);
     const float scale = radiusScale > 0.0f && std::isfinite(perArea) ? perArea : 0.0f;
-    const int subdivs = parameters.getInt("subdivs");
+    const int subdivs = std::clamp(parameters.getInt("subdivs"), -kMostSubdivs, kMostSubdivs);
     return {.mode = subdivs != 0 ? FireLightingMode::Sampled : FireLightingMode::Summed,
             .decay = LightDecay(parameters.getInt("al_decay")),
             .cutoff = parameters.getFloat("al_cutoff"),

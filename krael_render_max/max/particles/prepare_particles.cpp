@@ -56,7 +56,9 @@ void logPreparation(HostParticleShader& host, const INode& node, TimeValue t)
 
 void readParticleSettings(const HostParameters& parameters, ParticleSettings& settings, TimeValue t)
 {
-    settings.bounces = parameters.getInt("bounces", t);
+    // A ray that is totally reflected inside a drop never weakens, so nothing else would stop it.
+    constexpr int kMostBounces = 64;
+    settings.bounces = std::min(parameters.getInt("bounces", t), kMostBounces);
     settings.minw = parameters.getFloat("minw", t);
     settings.ri = parameters.getFloat("ri", t);
     settings.mode = ParticleMode(parameters.getInt("mode"));
