@@ -58,7 +58,7 @@ VolumeEffect::VolumeEffect(const Bridge& bridge) : bridge_(bridge)
 
 void VolumeEffect::RenderBegin(TimeValue)
 {
-    getHostGlobals().renderAbortState = 0;
+    resetRenderAbort();
     const KUtils::KraelRenderer* renderer = KUtils::getRenderGlobalContext();
     tree_.threadCount = renderer && renderer->settings ? renderer->settings->threadCount : 1;
     tree_.enabled = true;
@@ -79,6 +79,8 @@ void VolumeEffect::Update(TimeValue t, Interval& validity)
         if (seen.insert(simulator).second && simulator->renderMode() == RenderMode::Atmospheric)
             bridge_.setVolumeInstanceTreeMaxTransp(simulator);
     }
+
+    abortRenderIfMemoryRanOut(); // Now, and not after hours of rendering.
 
     for (HostSimulator* simulator : seen)
         optimizeShaders(*simulator, t, tree_.threadCount);
@@ -141,6 +143,7 @@ void VolumeEffect::Shade(ShadeContext& context, const Point3& p0, const Point3& 
 
 void VolumeEffect::RenderEnd(TimeValue)
 {
+    abortRenderIfMemoryRanOut(); // Rays need memory too.
     tree_.reset();
     volumes.clear();
     shaders_.clear();

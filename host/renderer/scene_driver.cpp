@@ -37,6 +37,11 @@ void SceneDriver::begin()
 void SceneDriver::announceRender()
 {
     Interface& max = *GetCOREInterface();
+    for (int i = 0; i < max.NumAtmospheric(); ++i) {
+        if (Atmospheric* effect = max.GetAtmospheric(i))
+            announcedEffects_.emplace_back(effect)->RenderBegin(time_);
+    }
+
     std::vector<uint32_t> handles;
     std::unordered_set<Object*> seen;
     for (int i = 0; i < max.NumNodes(); ++i) {
@@ -49,10 +54,6 @@ void SceneDriver::announceRender()
             announcedNodes_.push_back(handle);
             object->RenderBegin(time_);
         }
-    }
-    for (int i = 0; i < max.NumAtmospheric(); ++i) {
-        if (Atmospheric* effect = max.GetAtmospheric(i))
-            announcedEffects_.emplace_back(effect)->RenderBegin(time_);
     }
 }
 

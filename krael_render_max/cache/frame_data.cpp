@@ -29,7 +29,7 @@ bool CindraFrameDataMinimal::hasStoredChannel(int channel) const
 
 bool CindraFrameDataMinimal::setPlaceholderGridData()
 {
-    packedGridData.reset(static_cast<int32_t*>(vcalloc(1, sizeof(int32_t))));
+    packedGridData.reset(KUtils::allocZeroedElements<int32_t>(1));
     packedGridDataSzInts = packedGridData ? 1 : 0;
     return packedGridData != nullptr;
 }

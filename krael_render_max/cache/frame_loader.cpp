@@ -86,6 +86,16 @@ void CacheFrameLoader::loadFrame(CacheLoadResult& result, const FrameRequest& re
         recordSuccess(request);
 }
 
+void CacheFrameLoader::forget()
+{
+    releaseAndClear(currentFrame);
+    releaseAndClear(blendSourceA);
+    releaseAndClear(blendSourceB);
+    freeChannelBuffers();
+    failureCode = ImportResult::Ok;
+    currentTime = failureTime = kNoCacheTime;
+}
+
 bool CacheFrameLoader::keepsCurrentFrame(const FrameRequest& request, int frame)
 {
     const auto leadsToSameFile = [&] {

@@ -75,6 +75,7 @@ public:
     int lastShownTime = kNoCacheTime;
     int loadTime = 0;
     int64_t currentFrameTag = 0; ///< Cleared along with the current frame.
+    bool loadedShortOfMemory = false;
 
     CacheFrameLoader() = default;
     CacheFrameLoader(const CacheFrameLoader&) = delete;
@@ -86,6 +87,9 @@ public:
 
     /// Takes the settings for the following loads. True when they changed and the current frame was loaded again.
     bool setSmoothing(const SmoothingRequest& request, int blendMode, int ticksPerFrame);
+
+    /// Drops the frames and the record of a failure, so that the next load starts afresh.
+    void forget();
 
 private:
     bool keepsCurrentFrame(const FrameRequest& request, int frame);

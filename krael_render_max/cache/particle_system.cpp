@@ -165,7 +165,9 @@ bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
         logMessage("[ERROR] Out of memory decompressing particle channel %d with method %d\n", channel,
                    int(record.method));
 
-    if (result != SGResult::Ok) {
+    if (result == SGResult::OutOfMemory) {
+        record.values.clear(); // The compressed data stays, for another try.
+    } else if (result != SGResult::Ok) {
         record.clear();
         decodeFailed_ = true;
     } else if (discardCompressed) {

@@ -65,7 +65,7 @@ template <class T>
 {
     static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= KUtils::kHeapAlignment);
     out.reset();
-    out = HeapArray<T>(static_cast<T*>(vcalloc(count, sizeof(T))), {count});
+    out = HeapArray<T>(KUtils::allocZeroedElements<T>(count), {count});
     if (out)
         return true;
 

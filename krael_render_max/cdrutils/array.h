@@ -169,6 +169,7 @@ public:
             n = count_ - start;
         KUtils::Block<T> ownScratch;
         if (!scratch && n > kMaxExchangeSort) {
+            const KUtils::DispensableMemory onlyFaster;
             ownScratch.reset(KUtils::allocElements<T>(n));
             scratch = ownScratch.get();
         }
@@ -239,8 +240,7 @@ private:
     template <class Construct>
     bool relocate(IndexT capacity, Construct constructAdded)
     {
-        KUtils::Block<T> block(Zeroed ? static_cast<T*>(vcalloc(capacity, sizeof(T)))
-                                      : KUtils::allocElements<T>(capacity));
+        KUtils::Block<T> block(Zeroed ? KUtils::allocZeroedElements<T>(capacity) : KUtils::allocElements<T>(capacity));
         if (!block) {
             clear();
             return false;

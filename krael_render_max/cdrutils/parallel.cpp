@@ -161,6 +161,7 @@ void CdrParallel::initThreads(int threads)
 
 bool CdrParallel::startWorkers(int count)
 {
+    const KUtils::DispensableMemory callerCanDoTheWork;
     try {
         workers_ = KUtils::allocElements<Worker>(count);
         if (!workers_ || !barrierGates_[0].isValid() || !barrierGates_[1].isValid())

@@ -60,7 +60,8 @@ void CdrString::swap(CdrString& other) noexcept
 bool CdrString::grow(std::size_t length, CdrString& outgrown)
 {
     const std::size_t capacity = std::min(length + (length + 17) / 8, kMaxLength + 1);
-    auto* block = length <= kMaxLength ? static_cast<Header*>(vmalloc(sizeof(Header) + capacity + 1)) : nullptr;
+    auto* block =
+        length <= kMaxLength ? static_cast<Header*>(KUtils::allocBytes(sizeof(Header) + capacity + 1)) : nullptr;
     if (!block) {
         truncate(0);
         return false;

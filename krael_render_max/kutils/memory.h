@@ -2,6 +2,7 @@
 #pragma once
 
 #include "krael/allocator.h"
+#include "kutils/memory_shortage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,26 @@ constexpr std::size_t bytesFor(std::size_t count)
     return count > SIZE_MAX / sizeof(T) ? SIZE_MAX : count * sizeof(T);
 }
 
+/// A block, or null. Release it with vfree.
+inline void* allocBytes(std::size_t bytes) noexcept
+{
+    return noteIfRefused(vmalloc(bytes));
+}
+
 /// Room for `count` elements, none of them constructed, or null. Release it with vfree.
 template <class T>
 T* allocElements(std::size_t count)
 {
     static_assert(alignof(T) <= kHeapAlignment, "use allocAligned");
-    return static_cast<T*>(vmalloc(bytesFor<T>(count)));
+    return static_cast<T*>(allocBytes(bytesFor<T>(count)));
+}
+
+/// The same, filled with zeros.
+template <class T>
+T* allocZeroedElements(std::size_t count)
+{
+    static_assert(alignof(T) <= kHeapAlignment);
+    return static_cast<T*>(noteIfRefused(vcalloc(count, sizeof(T))));
 }
 
 struct FreeBlock {
@@ -36,7 +51,7 @@ using Block = std::unique_ptr<T[], FreeBlock>;
 /// Base that puts the objects of a class on the renderer's heap, whichever module makes or deletes them.
 /// Only `new (std::nothrow)` compiles, so the null check cannot be forgotten by accident.
 struct HeapObject {
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return vmalloc(bytes); }
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return allocBytes(bytes); }
     static void operator delete(void* block, const std::nothrow_t&) noexcept { vfree(block); }
     static void operator delete(void* block) noexcept { vfree(block); }
 };

@@ -48,7 +48,7 @@ int SharedBuffer::referenceCount() const
 
 void SharedBuffer::resize(std::size_t bytes)
 {
-    if (void* resized = record_->reallocate(record_->data, bytes))
+    if (void* resized = noteIfRefused(record_->reallocate(record_->data, bytes)))
         record_->data = resized;
     else
         *this = {};

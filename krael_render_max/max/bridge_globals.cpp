@@ -22,6 +22,7 @@ void passGlobals(HINSTANCE instance, HostGlobals* globals, FrameDataArray* frame
 {
     CDRUtils::setMessageBoxInstance(instance);
     hostGlobals = globals;
+    KUtils::setMemoryShortageFlag(globals ? &globals->memoryRanOut : nullptr);
     setFrameDataArray(frames);
     CDRUtils::setUIThreadRegistry(uiThreads);
 }
@@ -44,12 +45,18 @@ void releaseBridgeGlobals()
     if (setUpCount > 0)
         return;
     progressHelper.reset();
+    KUtils::setMemoryShortageFlag(nullptr);
     KUtils::deleteWinThreadManager(std::exchange(threadManager, nullptr));
 }
 
 HostGlobals& getHostGlobals()
 {
     return *hostGlobals;
+}
+
+bool hasMemoryRunOut()
+{
+    return hostGlobals && hostGlobals->memoryRanOut;
 }
 
 RenderProgressHelper* getProgressHelper()

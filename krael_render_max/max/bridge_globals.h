@@ -21,6 +21,9 @@ void releaseBridgeGlobals();
 /// Only after passGlobals().
 HostGlobals& getHostGlobals();
 
+/// HostGlobals::memoryRanOut; false before passGlobals().
+bool hasMemoryRunOut();
+
 /// Null outside set-up, and when it ran out of memory.
 RenderProgressHelper* getProgressHelper();
 

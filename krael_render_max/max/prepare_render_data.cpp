@@ -182,6 +182,8 @@ bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, Ti
         return false;
     if (!flags.has(PrepareFlag::NoFireLights))
         shader.setupFireLightCache(simulator, t);
+    if (fullPrepare)
+        abortRenderIfMemoryRanOut();
     return true;
 }
 

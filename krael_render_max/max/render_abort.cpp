@@ -23,6 +23,18 @@ void abortRenderOutOfMemory()
                        "and render again.");
 }
 
+void abortRenderIfMemoryRanOut()
+{
+    if (hasMemoryRunOut())
+        abortRenderOutOfMemory();
+}
+
+void resetRenderAbort()
+{
+    getHostGlobals().renderAbortState = 0;
+    getHostGlobals().memoryRanOut = false;
+}
+
 bool isRenderAborted()
 {
     RenderProgressHelper* helper = getProgressHelper();

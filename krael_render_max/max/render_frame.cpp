@@ -2,6 +2,7 @@
 
 #include "cache/frame_data.h"
 #include "cache/frame_registry.h"
+#include "max/bridge_globals.h"
 #include "max/main_plugin/host_simulator.h"
 #include "max/render_warnings.h"
 #include "maxsdk/core.h"
@@ -159,7 +160,10 @@ CacheLoadResult loadRenderFrame(HostSimulator& simulator, TimeValue t)
     }
 
     const bool hadFrame = loader.currentFrame != nullptr;
+    if (loader.loadedShortOfMemory && !hasMemoryRunOut())
+        loader.forget(); // It would keep an incomplete blend, or not try the file again.
     CacheLoadResult result = loadFromCache(simulator, *simulator.renderData->cacheInterface, t);
+    loader.loadedShortOfMemory = hasMemoryRunOut();
     recordLoad(simulator, result.code, hadFrame);
 
     // Even a frame that was kept: another simulator that shares it may have turned it since.

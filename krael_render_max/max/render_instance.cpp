@@ -44,6 +44,7 @@ void CindraKraelInstanceMax::registerPrimitive(KraelCore* renderer)
 void CindraKraelInstanceMax::frameEnd(KraelCore* renderer)
 {
     KRenderInstance::frameEnd(renderer);
+    abortRenderIfMemoryRanOut();
     if (KUtils::needsClearGeometry(*renderer) && std::exchange(registered_, false))
         renderer->getGeometryRegistry().removeGenerator(shader_.generator);
 }

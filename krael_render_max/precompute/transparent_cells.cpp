@@ -256,6 +256,7 @@ void MTBuildTranspMap::testColour(const Span& span, bool* transparent) const
 
 OptimizeResult VolumeShader::optimizeVolumetrics(int threads)
 {
+    const KUtils::DispensableMemory onlyFaster;
     transparentCells.clear();
     if (!qualifies(*this) || !transparentCells.resize(cellCount(gridSize)))
         return OptimizeResult::NotBuilt;

@@ -49,7 +49,7 @@ private:
 
     bool addBlock(int capacity)
     {
-        void* const memory = vmalloc(sizeof(Block) + capacity * sizeof(T));
+        void* const memory = KUtils::allocBytes(sizeof(Block) + capacity * sizeof(T));
         if (!memory)
             return false;
         blocks_ = std::construct_at(static_cast<Block*>(memory), Block{blocks_});

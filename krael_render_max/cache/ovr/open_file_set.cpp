@@ -104,7 +104,7 @@ bool OpenFileSet::rehash(uint32_t newCapacity)
 {
     KUtils::Block<const char*> table;
     if (newCapacity > kSmallestCapacity) {
-        table.reset(static_cast<const char**>(vcalloc(newCapacity, sizeof(const char*))));
+        table.reset(KUtils::allocZeroedElements<const char*>(newCapacity));
         if (!table)
             return false;
     }

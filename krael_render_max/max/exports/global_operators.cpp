@@ -1,12 +1,12 @@
 // Every `new` and `delete` of this library goes to the renderer's heap. The replacement is private to the library:
 // the host and other plug-ins keep their own.
-#include "krael/allocator.h"
+#include "kutils/memory.h"
 
 #include <new>
 
 void* operator new(std::size_t bytes)
 {
-    if (void* block = vmalloc(bytes))
+    if (void* block = KUtils::allocBytes(bytes))
         return block;
     throw std::bad_alloc();
 }
@@ -18,12 +18,12 @@ void* operator new[](std::size_t bytes)
 
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
 {
-    return vmalloc(bytes);
+    return KUtils::allocBytes(bytes);
 }
 
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept
 {
-    return vmalloc(bytes);
+    return KUtils::allocBytes(bytes);
 }
 
 void operator delete(void* block) noexcept

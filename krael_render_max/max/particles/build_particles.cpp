@@ -353,6 +353,9 @@ private:
 void buildPerFrameData(HostParticleShader& host, TimeValue t)
 {
     const KUtils::ScopedCriticalSection lock(getParticlePreparationLock());
-    if (host.shader->getData().node && host.rendering && !FrameBuilder(host).build(t))
+    if (!host.shader->getData().node || !host.rendering)
+        return;
+    if (!FrameBuilder(host).build(t))
         host.shader->releaseFrameData();
+    abortRenderIfMemoryRanOut();
 }

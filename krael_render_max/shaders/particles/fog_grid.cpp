@@ -125,6 +125,7 @@ void beginFogProgress(ProgressCallback& progress, const char* name, const Vec3i&
 
 void allocateFogLightCache(VolumeShader& volume, const char* name)
 {
+    const KUtils::DispensableMemory onlyFaster;
     if (!volume.flags.has(VolumeFlag::LightCache) ||
         (volume.lightCache && volume.lightCache->allocateGridLightCache(volume, volume.gridSize)))
         return;
@@ -179,7 +180,7 @@ bool ParticleShaderCommon::buildFog(const char* name, float density, ProgressCal
         progress->printInfo("%s", summary.ptr());
 
     const Vec3i size = volume_.gridSize;
-    if (!fogGrid_.allocate(size)) {
+    if (const KUtils::DispensableMemory userIsTold; !fogGrid_.allocate(size)) {
         const auto error =
             CdrString::formatted("Particle Shader %s - Insufficient Memory! Trying to allocate %.1fMB, Fog disabled.",
                                  name, fogVoxelCount_ * sizeof(float) / (1 << 20));
