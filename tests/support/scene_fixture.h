@@ -40,16 +40,19 @@ inline float largestDifference(const Picture& a, const Picture& b)
     return largest;
 }
 
+struct ErrorMonitor : Krender::RenderMonitor {
+    void message(KUtils::MessageLevel level, const char* text) override
+    {
+        if (level == KUtils::MessageLevel::Error)
+            errors += std::string(text) + '\n';
+    }
+
+    std::string errors;
+};
+
 inline Picture renderFrame(Cli::Scene& scene)
 {
-    struct Monitor : Krender::RenderMonitor {
-        void message(KUtils::MessageLevel level, const char* text) override
-        {
-            if (level == KUtils::MessageLevel::Error)
-                errors += std::string(text) + '\n';
-        }
-        std::string errors;
-    } monitor;
+    ErrorMonitor monitor;
     Krender::FrameBuffer frameBuffer(scene.job());
     const Krender::RenderStatus status = scene.render(frameBuffer, monitor);
     return {status, scene.job().width, {frameBuffer.picture().begin(), frameBuffer.picture().end()}, monitor.errors};
