@@ -4,9 +4,6 @@
 #include "tests/overnight/process_usage.h"
 #include "tests/support/heap.h"
 
-#include <map>
-#include <thread>
-
 namespace Overnight {
 namespace {
 
@@ -44,18 +41,12 @@ protected:
     }
 };
 
-/// A thread that has been waited for may be listed for a moment longer.
-ProcessUsage usageOnceDownTo(int threads)
-{
-    for (int tries = 0; tries < 200 && ProcessUsage::now().threads > threads; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ProcessUsage::now();
-}
-
 TEST_P(ManyFrames, LeaveNothingBehindAndDoNotDependOnEachOther)
 {
     constexpr int kWarmUp = kCycleLength;
     constexpr int64_t kHeapSlack = 32 << 10; // Freed blocks that the C run-time keeps at hand count as used.
+    // The pool grows by a thread when a pass begins before those of the last one are back.
+    constexpr int kSpareThreads = 4, kBlocksPerThread = 2, kHandlesPerThread = 3;
     const int count = isLongForm() ? 200 : 2 * kCycleLength;
     const double offset = GetParam().frameOffset;
     writeSequence(count);
@@ -64,6 +55,7 @@ TEST_P(ManyFrames, LeaveNothingBehindAndDoNotDependOnEachOther)
     for (int number = 0; number < count; ++number)
         fresh.push_back(renderFresh(number + offset));
 
+    const LeakCheck leaks;
     Cli::Scene scene(nightScene());
     ProcessUsage early;
     int64_t earlyBlocks = 0;
@@ -84,11 +76,11 @@ TEST_P(ManyFrames, LeaveNothingBehindAndDoNotDependOnEachOther)
         }
     }
 
-    const ProcessUsage late = usageOnceDownTo(early.threads);
-    EXPECT_EQ(Host::Heap::liveBlocks(), earlyBlocks);
+    const ProcessUsage late = ProcessUsage::now();
+    EXPECT_LE(Host::Heap::liveBlocks(), earlyBlocks + kSpareThreads * kBlocksPerThread);
     EXPECT_LE(late.heapBytes, early.heapBytes + kHeapSlack);
-    EXPECT_LE(late.threads, early.threads);
-    EXPECT_EQ(late.handles, early.handles);
+    EXPECT_LE(late.threads, early.threads + kSpareThreads);
+    EXPECT_LE(late.handles, early.handles + kSpareThreads * kHandlesPerThread);
     report("frames %d to %d: blocks %d to %d, bytes %+d, threads %d to %d, handles %d to %d\n", kWarmUp, count,
            int(earlyBlocks), int(Host::Heap::liveBlocks()), int(late.heapBytes - early.heapBytes), early.threads,
            late.threads, early.handles, late.handles);
