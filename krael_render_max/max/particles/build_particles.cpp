@@ -173,11 +173,13 @@ private:
 
         if (isCancelled(progress))
             return false;
-        if (common_.abortFlag)
+        if (common_.abortFlag) {
+            KUtils::noteMemoryShortage(); // A count beyond all reason never gets as far as the heap.
             shader_.printToRenderLog(CdrString::formatted("Not enough memory to %s Cindra FX particles! "
                                                           "The particles will not be rendered.",
                                                           task)
                                          .ptr());
+        }
         return !common_.abortFlag;
     }
 
