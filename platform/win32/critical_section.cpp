@@ -43,11 +43,6 @@ void recordEntry(CRITICAL_SECTION& section)
 
 } // namespace
 
-void InitializeCriticalSection(CRITICAL_SECTION* section)
-{
-    InitializeCriticalSectionAndSpinCount(section, 0);
-}
-
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount)
 {
     *section = {.state = kFree, .owner = kNobody, .depth = 0, .spinCount = spinCount};

@@ -78,13 +78,3 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
 {
     return module ? reinterpret_cast<FARPROC>(dlsym(module, name)) : nullptr;
 }
-
-DWORD GetModuleFileNameW(HMODULE module, WCHAR* path, DWORD capacity)
-{
-    link_map* library = nullptr;
-    if (capacity == 0 || (module && dlinfo(module, RTLD_DI_LINKMAP, &library) != 0))
-        return 0;
-    const std::u16string file = Win32::widen(library && *library->l_name ? library->l_name : programPath().string());
-    path[file.copy(path, capacity - 1)] = 0;
-    return file.size() < capacity ? static_cast<DWORD>(file.size()) : capacity;
-}

@@ -168,11 +168,6 @@ DWORD GetCurrentThreadId()
     return id;
 }
 
-DWORD GetCurrentProcessId()
-{
-    return static_cast<DWORD>(getpid());
-}
-
 HANDLE GetCurrentProcess()
 {
     return INVALID_HANDLE_VALUE; // The same pseudo handle as on Windows.

@@ -51,7 +51,6 @@ inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
 inline constexpr int THREAD_PRIORITY_IDLE = -15;
 inline constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 1;
 inline constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 2;
-inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 8;
 inline constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
 
 /// Holds no pointer and owns no resource, so it may be moved bitwise while nobody is inside.
@@ -116,7 +115,6 @@ extern "C" {
 
 // Critical sections and events
 
-void InitializeCriticalSection(CRITICAL_SECTION* section);
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
@@ -138,7 +136,6 @@ HANDLE CreateThread(void* security, SIZE_T stackSize, LPTHREAD_START_ROUTINE bod
 /// Always fails: a POSIX thread cannot be killed on its own.
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 DWORD GetCurrentThreadId();
-DWORD GetCurrentProcessId();
 HANDLE GetCurrentProcess();
 /// Priorities are accepted and ignored, because Linux would not let us raise a lowered one again.
 BOOL SetThreadPriority(HANDLE thread, int priority);
@@ -194,6 +191,5 @@ BOOL FreeLibrary(HMODULE module);
 /// A library that is loaded already, or the program itself for a null name.
 HMODULE GetModuleHandleW(const WCHAR* name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
-DWORD GetModuleFileNameW(HMODULE module, WCHAR* path, DWORD capacity);
 }
 #pragma GCC visibility pop

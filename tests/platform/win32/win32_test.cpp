@@ -33,7 +33,7 @@ bool anotherThreadCanEnter(CRITICAL_SECTION& section)
 TEST(Win32, CriticalSectionIsRecursiveAndExclusiveAlsoAfterABitwiseMove)
 {
     auto original = std::make_unique<CRITICAL_SECTION>();
-    InitializeCriticalSection(original.get());
+    InitializeCriticalSectionAndSpinCount(original.get(), 0);
     EnterCriticalSection(original.get());
     LeaveCriticalSection(original.get());
     CRITICAL_SECTION section = *original;
