@@ -1,6 +1,6 @@
 #include "cdrutils/hash.h"
 
-#include "kutils/numeric.h"
+#include "kutils/seeds.h"
 
 #include <cstring>
 
@@ -8,18 +8,6 @@ namespace CDRUtils {
 namespace {
 
 constexpr std::uint32_t kFixedStart = 0x4FA7218A;
-
-/// The high halves of two steps of a linear congruential generator.
-std::uint32_t startFromSeed(std::uint32_t seed)
-{
-    const std::uint32_t first = KUtils::nextSeed(seed);
-    return (KUtils::nextSeed(first) & 0xFFFF0000) + (first >> 16);
-}
-
-std::uint32_t scrambleWord(std::uint32_t w)
-{
-    return (((w >> 16) ^ w) >> 7) ^ (((w << 3) ^ w) << 10) ^ w;
-}
 
 std::uint32_t scrambleByte(std::uint32_t b)
 {
@@ -36,16 +24,16 @@ std::uint32_t absorb(std::uint32_t h, std::uint32_t scrambled)
 
 void hashBytes(std::uint32_t& seed, const void* bytes, int count, bool fixedStart)
 {
-    std::uint32_t h = fixedStart ? kFixedStart : startFromSeed(seed);
+    std::uint32_t h = fixedStart ? kFixedStart : KUtils::joinHighHalves(KUtils::nextSeed(seed));
     const auto* next = static_cast<const std::uint8_t*>(bytes);
     for (; count >= 4; count -= 4, next += 4) {
         std::uint32_t word;
         std::memcpy(&word, next, sizeof word);
-        h = absorb(h, scrambleWord(word));
+        h = absorb(h, KUtils::scrambleWord(word));
     }
     for (; count > 0; --count)
         h = absorb(h, scrambleByte(*next++));
-    seed = scrambleWord(h) + 7;
+    seed = KUtils::scrambleWord(h) + 7;
 }
 
 } // namespace CDRUtils

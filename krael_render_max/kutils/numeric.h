@@ -44,10 +44,4 @@ constexpr Int saturatingCast(Float x)
     return x == x ? Int(x) : 0;
 }
 
-/// One step of the linear congruential generator behind every seeded choice in the system.
-constexpr uint32_t nextSeed(uint32_t seed)
-{
-    return seed * 1103515245u + 12345u;
-}
-
 } // namespace KUtils

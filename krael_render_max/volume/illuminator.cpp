@@ -1,5 +1,7 @@
 #include "volume/illuminator.h"
 
+#include "kutils/seeds.h"
+
 #include <cmath>
 
 using KUtils::Vector;

@@ -1,6 +1,7 @@
 #include "volume/light_cache.h"
 
 #include "cdrutils/log.h"
+#include "kutils/seeds.h"
 #include "volume/scoped_restore.h"
 
 #include <algorithm>
@@ -68,9 +69,7 @@ Color withSelfIllumination(const VolumeShader& volume, const Vector& point, cons
 uint32_t lightCacheCellSeed(int64_t cellIndex)
 {
     const uint32_t square = uint32_t(cellIndex) * uint32_t(cellIndex);
-    const uint32_t hash = (square >> 7) ^ (square >> 23) ^ ((square ^ (square * 8)) << 10) ^ square;
-    const uint32_t state = hash * 1103515245u - 865315532u;
-    return state >> 16 | (KUtils::nextSeed(state) & 0xffff0000u); // The generator's low bits are poor.
+    return KUtils::joinHighHalves(KUtils::seedFromId(square));
 }
 
 float lightCacheCellWeight(const VolumeShaderParams& params)

@@ -2,6 +2,7 @@
 
 #include "cache/blend/blend_placement.h"
 #include "cache/load_result.h"
+#include "kutils/seeds.h"
 
 #include <cstdint>
 
@@ -23,7 +24,5 @@ void blendParticleSystemsByOrder(CacheLoadResult& result, CindraFrameData& a, Ci
 /// particle flickers from one time to the next.
 constexpr float particleSelectionValue(int64_t id)
 {
-    const uint32_t x = uint32_t(id);
-    const uint32_t hash = (((x >> 16) ^ x) >> 7) ^ (((x << 3) ^ x) << 10) ^ x;
-    return float(double(1103515245u * hash - 865315532u) / double(UINT32_MAX));
+    return KUtils::toUnitRange(KUtils::seedFromId(uint32_t(id)));
 }

@@ -1,5 +1,6 @@
 // Reading, filtering and sizing the particles of one system.
 
+#include "kutils/seeds.h"
 #include "shaders/particles/particle_random.h"
 #include "shaders/particles/particle_shader_common.h"
 
@@ -199,7 +200,7 @@ private:
         const float size = particle.size / std::sqrt(float(copies));
         const Vector start = particle.position + velocity * params_.shutterOffset - travel / 2.0f;
         for (int copy = 0; copy < copies; ++copy) {
-            const float along = nextUnitRandom(blurSeed_) + float(copy);
+            const float along = KUtils::nextUnitRandom(blurSeed_) + float(copy);
             if (!appendPoint(start + travel * along / float(copies), size, velocity))
                 return false;
         }

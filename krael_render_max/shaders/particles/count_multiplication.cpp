@@ -1,7 +1,7 @@
 // Making more particles than were simulated, in the space between neighbours.
 
 #include "cdrutils/log.h"
-#include "shaders/particles/particle_random.h"
+#include "kutils/seeds.h"
 #include "shaders/particles/particle_shader_common.h"
 
 #include <climits>
@@ -29,7 +29,7 @@ Vector randomInUnitBall(uint32_t& seed)
     for (;;) {
         Vector point;
         for (int axis = 0; axis < 3; ++axis)
-            point[axis] = 2.0f * nextUnitRandom(seed) - 1.0f;
+            point[axis] = 2.0f * KUtils::nextUnitRandom(seed) - 1.0f;
         if (point.lengthSqr() <= 1.0f)
             return point;
     }
@@ -57,9 +57,9 @@ public:
     /// False when out of memory.
     bool multiply(int source)
     {
-        uint32_t seed = particleHash(uint32_t(source < sources_.ids.count() ? sources_.ids[source] : source));
+        uint32_t seed = KUtils::seedFromId(uint32_t(source < sources_.ids.count() ? sources_.ids[source] : source));
         const float whole = std::trunc(addedEach_);
-        const int count = KUtils::saturatingCast(whole) + (addedEach_ - whole > toUnitRange(seed));
+        const int count = KUtils::saturatingCast(whole) + (addedEach_ - whole > KUtils::toUnitRange(seed));
         if (count <= 0)
             return true;
 
@@ -118,7 +118,7 @@ private:
             Vector position{};
             float totalWeight = 0.0f;
             for (const CdrKDTree::PT& neighbour : neighbours) {
-                const float weight = nextUnitRandom(seed);
+                const float weight = KUtils::nextUnitRandom(seed);
                 position += sources_.positions[neighbour.item] * weight;
                 totalWeight += weight;
             }

@@ -1,7 +1,7 @@
 #include "shaders/particles/light_caches.h"
 
 #include "cdrutils/hash.h"
-#include "shaders/particles/particle_random.h"
+#include "kutils/seeds.h"
 #include "volume/light_cache.h"
 #include "volume/scoped_restore.h"
 
@@ -34,7 +34,7 @@ class ScopedParticleLighting {
 public:
     ScopedParticleLighting(Illuminator& illuminator, uint32_t seed, bool forCache)
         : flags_(illuminator.flags, illuminator.flags | ShadingFlag::FixedSampleIndex),
-          sampleOffset_(illuminator.sampleOffset, joinHighHalves(seed))
+          sampleOffset_(illuminator.sampleOffset, KUtils::joinHighHalves(seed))
     {
         if (forCache)
             illuminator.flags.set(ShadingFlag::LightingCacheCell);
@@ -66,7 +66,7 @@ Color lightSphere(const SphereLightCache::Request& request, Illuminator& illumin
     constexpr Vector kRetryOffset(0.001f);
 
     const auto index = uint32_t(request.sphere);
-    const ScopedParticleLighting lighting(illuminator, particleHash(index * index), request.useCache);
+    const ScopedParticleLighting lighting(illuminator, KUtils::seedFromId(index * index), request.useCache);
 
     const float effort = request.useCache ? lightCacheCellWeight(params) : 1.0f;
     const float gain = request.useCache && params.noscatter != Scattering::RayTraced ? params.difmul : 1.0f;

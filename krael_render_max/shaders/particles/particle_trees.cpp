@@ -2,7 +2,7 @@
 
 #include "shaders/particles/particle_trees.h"
 
-#include "shaders/particles/particle_random.h"
+#include "kutils/seeds.h"
 #include "shaders/particles/sphere_optics.h"
 #include "volume/volume_shader.h"
 
@@ -44,7 +44,7 @@ PointTree::Spacing PointTree::estimateSpacing() const
     for (int probe = 0; probe < kProbes; ++probe) {
         const uint32_t first = KUtils::nextSeed(seed);
         seed = KUtils::nextSeed(first);
-        Skip itself(int(joinHighHalves(first) % count));
+        Skip itself(int(KUtils::joinHighHalves(first) % count));
         PT nearest;
         if (findNearest(getCenter(itself.skipId), &nearest, 1, kEndlessSearch, &itself) == 0)
             continue;
