@@ -1,8 +1,8 @@
 #include "bench/harness.h"
+#include "bench/reference_scene.h"
 #include "cdrutils/kd_tree.h"
 #include "tests/support/triangle_tree.h"
 
-#include <embree3/rtcore.h>
 #include <nanoflann.hpp>
 
 #include <numeric>
@@ -104,46 +104,18 @@ Bench::Result nearest()
     return Bench::nanosecondsEach(ours, theirs, kQueryCount);
 }
 
-class ReferenceScene {
-public:
-    explicit ReferenceScene(const std::vector<TestSupport::TriangleTree::Triangle>& triangles)
-    {
-        const RTCGeometry mesh = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+Bench::ReferenceScene referenceMesh(const std::vector<TestSupport::TriangleTree::Triangle>& triangles)
+{
+    return Bench::ReferenceScene(RTC_GEOMETRY_TYPE_TRIANGLE, [&](RTCGeometry mesh) {
         const size_t count = triangles.size();
         void* const corners =
-            rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 12, 3 * count);
+            rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, sizeof(Vector), 3 * count);
         std::ranges::copy(triangles, static_cast<TestSupport::TriangleTree::Triangle*>(corners));
         auto* const indices = static_cast<uint32_t*>(
-            rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, count));
+            rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(uint32_t), count));
         std::iota(indices, indices + 3 * count, 0u);
-        rtcCommitGeometry(mesh);
-        rtcAttachGeometry(scene_, mesh);
-        rtcReleaseGeometry(mesh);
-        rtcCommitScene(scene_);
-    }
-
-    ~ReferenceScene()
-    {
-        rtcReleaseScene(scene_);
-        rtcReleaseDevice(device_);
-    }
-
-    /// The distance of the first hit, or `tmax`.
-    float trace(const Vector& origin, const Vector& dir, float tmax) const
-    {
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        RTCRayHit query;
-        query.ray = {origin.x, origin.y, origin.z, 0.0f, dir.x, dir.y, dir.z, 0.0f, tmax, ~0u, 0, 0};
-        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene_, &context, &query);
-        return query.ray.tfar;
-    }
-
-private:
-    RTCDevice device_ = rtcNewDevice("threads=1");
-    RTCScene scene_ = rtcNewScene(device_);
-};
+    });
+}
 
 /// Rays from all around, aimed into the bounds of a bumpy ball of 101,568 triangles.
 Bench::Result ray()
@@ -156,7 +128,7 @@ Bench::Result ray()
         return p * (0.9f + 0.1f * std::sin(7.0f * p.x) * std::sin(5.0f * p.y) * std::sin(6.0f * p.z));
     });
     tree.buildAll();
-    const ReferenceScene reference(tree.triangles);
+    const Bench::ReferenceScene reference = referenceMesh(tree.triangles);
 
     std::vector<Vector> origins = randomPoints(kQueryCount, 3), directions = randomPoints(kQueryCount, 4);
     for (int i = 0; i < kQueryCount; ++i) {

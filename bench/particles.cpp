@@ -1,10 +1,9 @@
+#include "bench/reference_scene.h"
 #include "bench/scenes.h"
 #include "host/mainplugin/particle_shader.h"
 #include "max/particles/particle_shader_3dsmax.h"
 #include "maxsdk/core.h"
 #include "tests/support/test_particles.h"
-
-#include <embree3/rtcore.h>
 
 #include <ctime>
 
@@ -55,54 +54,26 @@ private:
     MainPlugin::ParticleShader& host_;
 };
 
-class ReferenceSpheres {
-public:
-    explicit ReferenceSpheres(const ArrayParticles& particles)
-    {
-        struct Sphere {
-            Vector centre;
-            float radius;
-        };
-        const RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_SPHERE_POINT);
+Bench::ReferenceScene referenceSpheres(const ArrayParticles& particles)
+{
+    struct Sphere {
+        Vector center;
+        float radius;
+    };
+    return Bench::ReferenceScene(RTC_GEOMETRY_TYPE_SPHERE_POINT, [&](RTCGeometry geometry) {
         auto* const spheres = static_cast<Sphere*>(rtcSetNewGeometryBuffer(
             geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, sizeof(Sphere), particles.sizes.size()));
         for (size_t i = 0; i < particles.sizes.size(); ++i)
             spheres[i] = {particles.positions[i], particles.sizes[i]};
-        rtcCommitGeometry(geometry);
-        rtcAttachGeometry(scene_, geometry);
-        rtcReleaseGeometry(geometry);
-        rtcCommitScene(scene_);
-    }
-
-    ~ReferenceSpheres()
-    {
-        rtcReleaseScene(scene_);
-        rtcReleaseDevice(device_);
-    }
-
-    /// The distance of the first hit, or `tmax`.
-    float trace(const Vector& origin, const Vector& dir, float tmax) const
-    {
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        RTCRayHit query;
-        query.ray = {origin.x, origin.y, origin.z, 0.0f, dir.x, dir.y, dir.z, 0.0f, tmax, ~0u, 0, 0};
-        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene_, &context, &query);
-        return query.ray.tfar;
-    }
-
-private:
-    RTCDevice device_ = rtcNewDevice("threads=1");
-    RTCScene scene_ = rtcNewScene(device_);
-};
+    });
+}
 
 Bench::Result build()
 {
     const ArrayParticles particles = makeParticles(kMillion);
     Shot shot(particles, ParticleMode::Bubbles);
     return Bench::milliseconds(Bench::time([&] { shot.build(); }, 3),
-                               Bench::time([&] { ReferenceSpheres{particles}; }, 3));
+                               Bench::time([&] { referenceSpheres(particles); }, 3));
 }
 
 Bench::Result ray()
@@ -111,7 +82,7 @@ Bench::Result ray()
     constexpr float kEnd = 400.0f;
     constexpr Vector kCamera(30.0f, -120.0f, 70.0f);
     const ArrayParticles particles = makeParticles(kMillion);
-    const ReferenceSpheres reference(particles);
+    const Bench::ReferenceScene reference = referenceSpheres(particles);
     Shot shot(particles, ParticleMode::Bubbles);
     shot.build();
 

@@ -15,11 +15,6 @@ namespace {
 constexpr size_t kMaxLeafBoxes = 15;
 constexpr int kMaxLeafPoints = 31;
 
-Vector absPerAxis(const Vector& v)
-{
-    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
-}
-
 Box boxOf(const Vector& point)
 {
     return {point, point};
@@ -126,15 +121,6 @@ public:
 private:
     Vector sums_[3] = {};
 };
-
-Vector leastAlignedAxis(const Vector& direction)
-{
-    const Vector size = absPerAxis(direction);
-    const int lesser = size.y < size.x ? 1 : 0;
-    Vector axis = {};
-    axis[size.z < size[lesser] ? 2 : lesser] = 1.0f;
-    return axis;
-}
 
 /// A plane that cuts across the spread of the items, and along their motion so that few of them straddle it.
 Vector planeNormal(ItemList<Transform> items, const Survey& survey)

@@ -8,6 +8,9 @@ namespace KUtils {
 
 inline constexpr float kPi = std::numbers::pi_v<float>;
 
+/// One step below `kPi`: the largest float that is less than pi.
+inline constexpr float kAlmostPi = 3.1415925f;
+
 /// The renderer's stand-in for an endless distance; its square is still finite.
 inline constexpr float kLargeFloat = 1e18f;
 

@@ -81,4 +81,19 @@ constexpr Vector maxPerAxis(const Vector& a, const Vector& b)
     return {b.x > a.x ? b.x : a.x, b.y > a.y ? b.y : a.y, b.z > a.z ? b.z : a.z};
 }
 
+inline Vector absPerAxis(const Vector& v)
+{
+    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
+
+/// The coordinate axis that is closest to a right angle with `direction`; of equals, the first.
+inline Vector leastAlignedAxis(const Vector& direction)
+{
+    const Vector size = absPerAxis(direction);
+    const int lesser = size.y < size.x ? 1 : 0;
+    Vector axis = {};
+    axis[size.z < size[lesser] ? 2 : lesser] = 1.0f;
+    return axis;
+}
+
 } // namespace KUtils

@@ -97,7 +97,7 @@ KraelContext& VolumeShaderKrael::IlluminatorKrael::placeLightingContext(const Ve
         ray.flags.set(RayFlag::NoGI);
     if (flags.has(ShadingFlag::CausticsRay)) {
         ray.power *= volume->params.causticsMultiplier;
-        ray.weight *= transmittance * 3.1415925f;
+        ray.weight *= transmittance * KUtils::kAlmostPi;
     } else if (volume->flags.has(VolumeFlag::NoLiquidShadows)) {
         lighting.media.count = 0;
     }

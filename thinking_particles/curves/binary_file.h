@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdrutils/array.h"
+#include "kutils/file.h"
 
 #include <bit>
 #include <cstdint>
@@ -10,16 +11,6 @@
 namespace CDRUtils {
 
 static_assert(std::endian::native == std::endian::little, "curve files hold records as they lie in memory");
-
-/// The number of bytes between the position of `file` and its end; 0 when it cannot seek.
-inline std::int64_t bytesLeft(std::FILE* file)
-{
-    const auto position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return 0;
-    const auto end = std::ftell(file);
-    return std::fseek(file, position, SEEK_SET) == 0 ? end - position : 0;
-}
 
 template <class Record>
 requires std::is_trivially_copyable_v<Record>
@@ -39,7 +30,7 @@ bool writeRecord(std::FILE* file, const Record& record)
 template <class Record>
 bool readRecords(std::FILE* file, std::int32_t count, CdrArray<Record>& records)
 {
-    if (count < 0 || count > bytesLeft(file) / std::int64_t(sizeof(Record)) || !records.setSize(count))
+    if (count < 0 || count > KUtils::bytesLeftInFile(file) / std::int64_t(sizeof(Record)) || !records.setSize(count))
         return false;
     return count == 0 || std::fread(records.data(), sizeof(Record), count, file) == std::size_t(count);
 }

@@ -8,9 +8,6 @@ inline constexpr float kHalfPi = 0.5f * KUtils::kPi;
 inline constexpr float kInversePi = std::numbers::inv_pi_v<float>;
 inline constexpr float kInverseTwoPi = 0.5f * kInversePi;
 
-/// The largest float below pi.
-inline constexpr float kAlmostPi = 3.1415925f;
-
 /// A field of view must be wider than this to span an image.
 inline constexpr float kMinFieldOfView = 1e-6f;
 

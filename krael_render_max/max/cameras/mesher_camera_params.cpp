@@ -62,7 +62,7 @@ void MesherCameraParams::applyStereo(const StereoSettings& settings, float& focu
         return;
 
     // From further back, one frustum holds those of both eyes.
-    const bool hasFrustum = fovHorizontal > kMinFieldOfView && fovHorizontal < kAlmostPi;
+    const bool hasFrustum = fovHorizontal > kMinFieldOfView && fovHorizontal < KUtils::kAlmostPi;
     const float back = hasFrustum ? settings.eyeDistance / std::tan(fovHorizontal * 0.5f) : 0.0f;
     setTransform(position - forward * back + right * sidewaysShift(settings), forward, up, right);
 

@@ -127,7 +127,7 @@ std::unique_ptr<MesherCamera> createDome(const SceneView& view, const MesherCame
     if (dome.hasContiguousPlaneHits(verticalAxis, 0.0f))
         return tryCreate<MesherCameraKraelDome>(dome);
 
-    const float scale = 2.0f * kAlmostPi / view.fov;
+    const float scale = 2.0f * KUtils::kAlmostPi / view.fov;
     return createDownwardDome(params, float(params.width) * scale, float(params.height) * scale, flip);
 }
 

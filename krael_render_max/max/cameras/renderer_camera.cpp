@@ -82,7 +82,7 @@ public:
     {
         const KUtils::PanoramaCamera model(width_, height_, fovH_, fovV_);
         if (looksBackwards(model, screenMargin))
-            return squareDome(kAlmostPi / std::max(fovV_, fovH_) * std::max(width_, height_));
+            return squareDome(KUtils::kAlmostPi / std::max(fovV_, fovH_) * std::max(width_, height_));
         return wrap(tryCreate<KUtils::PanoramaCamera>(model),
                     tryCreate<MapToScreenApproximatorSphere>(params_, fovH_, fovV_));
     }
@@ -174,7 +174,7 @@ CameraPtr createDownwardDome(MesherCameraParams params, float width, float heigh
     KUtils::Vector forward, up, right;
     MesherCamera::axisViewBasis(kWorldUpAxis, forward, up, right);
     params.setTransform(params.position, forward, up, right);
-    params.setFieldsOfView(kAlmostPi, kAlmostPi);
+    params.setFieldsOfView(KUtils::kAlmostPi, KUtils::kAlmostPi);
     params.setSize(width, height);
     return tryCreate<MesherCameraKraelDome>(params, flip);
 }

@@ -1,13 +1,12 @@
 #include "precompute/displacement/fft.h"
 
+#include "kutils/numeric.h"
+
 #include <cmath>
 #include <utility>
 
 namespace CDRUtils {
 namespace {
-
-/// One step below the float nearest to pi. Displaced surfaces have always been smoothed with it.
-constexpr float kHalfTurn = 3.1415925f;
 
 void reverseIndexBits(std::span<ComplexLanes> values)
 {
@@ -40,7 +39,8 @@ void fftRadix2(std::span<ComplexLanes> values, FftDirection direction)
 {
     reverseIndexBits(values);
     for (size_t half = 1; half < values.size(); half *= 2) {
-        const float angle = float(direction) * kHalfTurn / float(half);
+        // Not kPi: displaced surfaces have always been smoothed with this value.
+        const float angle = float(direction) * KUtils::kAlmostPi / float(half);
         const float cosine = std::cos(angle), sine = std::sin(angle);
         float re = 1.0f, im = 0.0f;
         for (size_t offset = 0; offset < half; ++offset) {

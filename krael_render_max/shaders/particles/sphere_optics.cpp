@@ -5,12 +5,7 @@ using KUtils::Vector;
 
 KUtils::Matrix makeOrthoBasis(const Vector& direction)
 {
-    int leastAxis = 0;
-    for (const int axis : {1, 2}) {
-        if (std::abs(direction[axis]) < std::abs(direction[leastAxis]))
-            leastAxis = axis;
-    }
-    const Vector second = normalize(cross(direction, KUtils::Matrix::identity()[leastAxis]));
+    const Vector second = normalize(cross(direction, leastAlignedAxis(direction)));
     return {{cross(second, direction), second, direction}};
 }
 
