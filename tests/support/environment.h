@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/system.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,21 +15,12 @@ public:
     {
         if (const char* previous = std::getenv(name))
             previous_ = previous;
-        set(value.c_str());
+        setVariable(name, value.c_str());
     }
     ScopedVariable(const ScopedVariable&) = delete;
-    ~ScopedVariable() { set(previous_ ? previous_->c_str() : nullptr); }
+    ~ScopedVariable() { setVariable(name_, previous_ ? previous_->c_str() : nullptr); }
 
 private:
-    void set(const char* value) const
-    {
-#ifdef _WIN32
-        _putenv_s(name_, value ? value : "");
-#else
-        value ? setenv(name_, value, 1) : unsetenv(name_);
-#endif
-    }
-
     const char* name_;
     std::optional<std::string> previous_;
 };

@@ -1,8 +1,7 @@
 #include "tests/support/process.h"
 
 #include "tests/support/paths.h"
-
-#include <cstdlib>
+#include "tests/support/system.h"
 
 namespace TestSupport {
 
@@ -14,14 +13,7 @@ ProcessResult runProcess(const std::vector<std::string>& words)
         command += '"' + word + "\" ";
     command += ">\"" + dir.file("out") + "\" 2>\"" + dir.file("err") + '"';
 
-#ifdef _WIN32
-    const int status = std::system(('"' + command + '"').c_str()); // The shell strips the outermost quotation marks.
-#else
-    const int ending = std::system(command.c_str());
-    const int status = WIFEXITED(ending) ? WEXITSTATUS(ending) : -1;
-#endif
-
-    ProcessResult result{status, readFile(dir.file("out")), readFile(dir.file("err"))};
+    ProcessResult result{runShellCommand(command), readFile(dir.file("out")), readFile(dir.file("err"))};
     std::erase(result.out, '\r');
     std::erase(result.err, '\r');
     return result;
