@@ -11,6 +11,9 @@ constexpr float kShortestRange = 0.0001f;
 /// How far before its end, in frames, a loop starts over.
 constexpr float kLoopMargin = 0.001f;
 
+/// A joint of fewer frames than this blends nothing.
+constexpr float kShortestJoint = 0.000001f;
+
 /// Truncates; what is no int becomes kNoCacheTime.
 int toIntOrNone(float value)
 {
@@ -19,8 +22,9 @@ int toIntOrNone(float value)
 
 float wrapIntoLoop(float position, float length)
 {
+    constexpr float kMostSubtractions = 65536.0f;
     // Far from the loop, subtracting its length would take long or change nothing at all.
-    if (std::abs(position) > 65536.0f * length)
+    if (std::abs(position) > kMostSubtractions * length)
         position = std::fmod(position, length);
 
     while (position < kLoopMargin)
@@ -65,7 +69,7 @@ int cacheFrameFromTime(int time, int ticksPerFrame, bool usePlayback, const Cach
         if (length > kShortestRange) {
             position = wrapIntoLoop(position, length);
             const float joint = float(params.loopJoint) * params.playSpeed;
-            if (loopFraction && joint > 0.000001f && position <= joint)
+            if (loopFraction && joint > kShortestJoint && position <= joint)
                 *loopFraction = 1.0f - position / (joint + 1.0f);
             if (loopFrame)
                 *loopFrame = toIntOrNone(offset + position + length);

@@ -20,14 +20,16 @@ constexpr float kThresholdGrowth = 1.2f;     ///< From pass to pass, so that eac
 constexpr float kMinFadeThreshold = 0.0001f; ///< Below it, selected voxels take the full average.
 constexpr float kMinNoiseAmplitude = 0.00001f;
 
+constexpr int kTaps = 3 * 3 * 3;
+
 /// Weights for the 3 x 3 x 3 voxels around one, x fastest.
-using Kernel = std::array<float, 27>;
+using Kernel = std::array<float, kTaps>;
 using AxisWeights = std::array<float, 3>;
 
 constexpr Kernel separable(const AxisWeights& x, const AxisWeights& y, const AxisWeights& z)
 {
     Kernel kernel{};
-    for (int i = 0; i < 27; ++i)
+    for (int i = 0; i < kTaps; ++i)
         kernel[i] = x[i % 3] * y[i / 3 % 3] * z[i / 9];
     return kernel;
 }
@@ -59,7 +61,7 @@ struct DenseField {
         const float* corner = values + index - sliceStride - rowStride - 1;
         float sum = 0.0f;
 #pragma GCC unroll 27
-        for (int i = 0; i < 27; ++i) {
+        for (int i = 0; i < kTaps; ++i) {
             if (weights[i] != 0.0f)
                 sum += weights[i] * corner[i / 9 * sliceStride + i / 3 % 3 * rowStride + i % 3];
         }

@@ -16,7 +16,8 @@ std::uint32_t scrambleByte(std::uint32_t b)
 
 std::uint32_t absorb(std::uint32_t h, std::uint32_t scrambled)
 {
-    h ^= scrambled + 0x3453AC46;
+    constexpr std::uint32_t kOffset = 0x3453AC46;
+    h ^= scrambled + kOffset;
     return h ^ (((h >> 8) ^ h) >> 15) ^ (((h << 16) ^ h) << 6);
 }
 

@@ -102,6 +102,7 @@ public:
 private:
     bool makeRoot(int count)
     {
+        constexpr float kAllOfSpace = 1e20f;
         KDNode& root = tree_.root_;
         root.items = KUtils::allocElements<int32_t>(count);
         if (!root.items)
@@ -111,7 +112,7 @@ private:
         root.ownsItems = tree_.kind_ != TreeKind::Points;
         if (!root.ownsItems)
             tree_.pointList_.reset(root.items);
-        root.bounds = Box::around({}, 1e20f);
+        root.bounds = Box::around({}, kAllOfSpace);
         return true;
     }
 
@@ -272,6 +273,7 @@ private:
 
 bool CdrKDTree::build(int count, bool motionBlur, bool threaded, bool points)
 {
+    constexpr float kRootMargin = 1e-5f; // Of the diagonal.
     clear();
     kind_ = motionBlur ? TreeKind::MotionBlur : points ? TreeKind::Points : TreeKind::Boxes;
 
@@ -281,7 +283,7 @@ bool CdrKDTree::build(int count, bool motionBlur, bool threaded, bool points)
         return false;
     }
     if (count > 0)
-        root_.bounds = root_.bounds.widened(1e-5f * root_.bounds.size().length());
+        root_.bounds = root_.bounds.widened(kRootMargin * root_.bounds.size().length());
     built_ = true;
     aborted_ = builder.isAborted();
     return true;

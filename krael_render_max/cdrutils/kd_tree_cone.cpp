@@ -59,6 +59,8 @@ bool isFarFromCone(const Ray& ray, const Box& box)
 /// Whether the edge from `a` to `b` passes through the cone's surface, between the ends of the segment.
 bool edgeCrossesCone(const Ray& ray, const ConePoint& a, const ConePoint& b)
 {
+    constexpr double kLeastQuadraticTerm = 1e-6;
+    constexpr double kLeastLinearTerm = 1e-8;
     if (std::max(a.t, b.t) <= ray.tmin || std::min(a.t, b.t) > ray.tmax)
         return false;
 
@@ -74,8 +76,8 @@ bool edgeCrossesCone(const Ray& ray, const ConePoint& a, const ConePoint& b)
         const double t = a.t * (1.0 - s) + b.t * s;
         return s > 0.0 && s < 1.0 && t >= ray.tmin && t < ray.tmax;
     };
-    if (std::abs(alpha) < 1e-6)
-        return std::abs(beta) >= 1e-8 && counts(-gamma / (2.0 * beta));
+    if (std::abs(alpha) < kLeastQuadraticTerm)
+        return std::abs(beta) >= kLeastLinearTerm && counts(-gamma / (2.0 * beta));
     const double discriminant = sqr(beta) - alpha * gamma;
     if (discriminant < 0.0)
         return false;

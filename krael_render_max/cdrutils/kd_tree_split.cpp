@@ -251,8 +251,9 @@ void distribute(ItemList<Transform> items, const Survey& survey, const Split& sp
 
 std::optional<int> choosePointAxis(int count, const Box& bounds)
 {
+    constexpr float kLeastRelativeExtentSqr = 1e-10f;
     const Vector extent = absPerAxis(bounds.size());
-    const bool coincident = (bounds.pmin.lengthSqr() + 1.0f) * 1e-10f > extent.lengthSqr();
+    const bool coincident = (bounds.pmin.lengthSqr() + 1.0f) * kLeastRelativeExtentSqr > extent.lengthSqr();
     if (count <= kMaxLeafPoints || coincident)
         return std::nullopt;
     const int longer = extent.y > extent.x ? 1 : 0;

@@ -93,8 +93,9 @@ bool ThreadData::waitUntilEnded(DWORD milliseconds) const
 
 void ThreadData::kill()
 {
+    constexpr DWORD kKilledExitCode = 0xFFFFFFFF;
     // Its reference is never dropped: the record may be locked or half changed.
-    TerminateThread(handle_, 0xFFFFFFFF);
+    TerminateThread(handle_, kKilledExitCode);
 }
 
 int ThreadData::currentIndex(const ThreadManager& owner)

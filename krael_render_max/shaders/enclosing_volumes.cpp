@@ -48,6 +48,7 @@ const KraelMedium* mediumAtHit(KraelContext& probe)
 
 void countCrossings(KraelContext& probe, const KUtils::Vector& point, EnclosingVolumes& volumes)
 {
+    constexpr float kJustBeyond = 1.000001f;
     const ScopedRestore restoreRay(probe.ray);
     static_cast<KUtils::RaySpan&>(probe.ray) = {point, normalize(KUtils::Vector(1.0f))};
     probe.ray.flags.set(KUtils::RayFlag::Probe);
@@ -61,7 +62,7 @@ void countCrossings(KraelContext& probe, const KUtils::Vector& point, EnclosingV
         if (const KraelMedium* medium = mediumAtHit(probe))
             updateEnclosingVolume(volumes, *medium, hit.backFace != hit.inverted);
         probe.ray.startObject = hit.object;
-        probe.ray.start = hit.distance * 1.000001f;
+        probe.ray.start = hit.distance * kJustBeyond;
     }
 }
 

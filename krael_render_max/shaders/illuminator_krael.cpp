@@ -78,7 +78,8 @@ void VolumeShaderKrael::IlluminatorKrael::getRayTypeFlags(bool& causticsRay, boo
 
 bool VolumeShaderKrael::IlluminatorKrael::isRayWeightZero()
 {
-    return context_ && context_->ray.weight.sum() < 1e-6f;
+    constexpr float kLeastWeight = 1e-6f;
+    return context_ && context_->ray.weight.sum() < kLeastWeight;
 }
 
 void VolumeShaderKrael::IlluminatorKrael::getCameraParams(CameraParams& cameraParams)
@@ -100,6 +101,7 @@ void VolumeShaderKrael::IlluminatorKrael::getCameraParams(CameraParams& cameraPa
 
 void VolumeShaderKrael::IlluminatorKrael::getRayDifferentials(RayDifferentials& differentials)
 {
+    constexpr float kRelativeTolerance = 1e-4f;
     const KUtils::CameraSettings* settings = cameraOf(context_);
     if (!settings || settings->kind == KUtils::CameraKind::Parallel)
         return;
@@ -107,7 +109,7 @@ void VolumeShaderKrael::IlluminatorKrael::getRayDifferentials(RayDifferentials& 
     const KUtils::RayState& ray = context_->ray;
     const Vector fromCamera = ray.origin - settings->cameraToWorld.offset;
     const float distance = fromCamera.length();
-    const bool startsAtCamera = distance <= 1e-4f * ray.origin.length();
+    const bool startsAtCamera = distance <= kRelativeTolerance * ray.origin.length();
     const float cosine = startsAtCamera ? 1.0f : dot(fromCamera, ray.direction) / distance;
     const float pixelAngle = settings->fieldOfView / float(settings->imageWidth);
 

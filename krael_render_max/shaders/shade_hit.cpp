@@ -49,6 +49,7 @@ void VolumeShaderKrael::KRGeomGenerator::getSurfaceInfo(const KUtils::Ray& ray, 
 
 Vector VolumeShaderKrael::getHitNormal(const KUtils::Ray& ray) const
 {
+    constexpr float kShortestNormal = 1e-8f;
     const RayData* data = fetchRayData(*ray.context);
     if (!data)
         return -ray.direction;
@@ -61,7 +62,7 @@ Vector VolumeShaderKrael::getHitNormal(const KUtils::Ray& ray) const
 
     if (data->illuminator.wants(RenderElement::Normal)) {
         const Color& gathered = data->illuminator.renderChannels[RenderElement::Normal];
-        if (const Vector normal(gathered.r, gathered.g, gathered.b); normal.length() > 1e-8f)
+        if (const Vector normal(gathered.r, gathered.g, gathered.b); normal.length() > kShortestNormal)
             return normal;
     }
     return -ray.direction;

@@ -82,6 +82,7 @@ Vector smoothGradient(const VolumeShader& volume, const Vector& point, ChannelSl
 /// The nearest sampler's field is made of blocks: it changes only across the face that the point is closest to.
 Vector blockGradient(const VolumeShader& volume, const Vector& point, ChannelSlot::Enum slot, float time)
 {
+    constexpr float kFaceReach = 0.1f; // In cells.
     const Vector toFace = perAxis([&](int axis) { return std::abs(point[axis] - (std::floor(point[axis]) + 0.5f)); });
     int closest = 0;
     for (int axis : {1, 2}) {
@@ -89,7 +90,7 @@ Vector blockGradient(const VolumeShader& volume, const Vector& point, ChannelSlo
             closest = axis;
     }
     Vector gradient{};
-    gradient[closest] = 0.5f * centralDifference(volume, point, kAxes[closest] * 0.1f, slot, time);
+    gradient[closest] = 0.5f * centralDifference(volume, point, kAxes[closest] * kFaceReach, slot, time);
     return gradient;
 }
 

@@ -50,7 +50,8 @@ Color powPerChannel(const Color& base, float exponent)
 
 Color applyColourExponent(const Color& colour, const Color& alpha, float exponent)
 {
-    if (exponent == 1.0f || !(alpha.sum() >= 1e-6f))
+    constexpr float kLeastAlpha = 1e-6f;
+    if (exponent == 1.0f || !(alpha.sum() >= kLeastAlpha))
         return colour;
     const Color corrected = alpha * powPerChannel(divOrZero(colour, alpha), exponent);
     const auto channel = [&](int i) { return alpha[i] > 0.0f ? corrected[i] : colour[i]; };

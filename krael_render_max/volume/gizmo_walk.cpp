@@ -56,6 +56,7 @@ std::optional<GizmoWalk::Piece> GizmoWalk::next()
 
 std::optional<GizmoWalk::Hit> GizmoWalk::nextHit()
 {
+    constexpr float kRelativeNudge = 1e-6f;
     if (!ray_.origin.isFinite() || !ray_.dir.isFinite()) // A gizmo scaled to nothing.
         return std::nullopt;
 
@@ -77,7 +78,7 @@ std::optional<GizmoWalk::Hit> GizmoWalk::nextHit()
         ray_.tmin = distance;
     } else {
         CDRUtils::logMessage("#BuildSegments: potential infinite loop mint>=maxt: %g %g \n", ray_.tmin, distance);
-        ray_.tmin = advanceDistance(ray_.tmin, distance * 1e-6f);
+        ray_.tmin = advanceDistance(ray_.tmin, distance * kRelativeNudge);
     }
     return Hit{distance - kHeadStart, (kind == CdrKDTree::HitKind::Enter) != inverted_};
 }

@@ -82,9 +82,10 @@ void orientNormal(Vector& normal, const Vector& direction, Crossing wanted)
 template <typename ValueAt>
 float findRoot(GridRay& ray, float startValue, float endValue, float level, ValueAt&& valueAt)
 {
+    constexpr float kRelativeTolerance = 1e-6f;
     constexpr int kMaxIterations = 20;
     constexpr float kAllowedBend = 0.3f; // Of the distance from a guess to the nearer end.
-    const float tolerance = std::abs(endValue - startValue) * 1e-6f;
+    const float tolerance = std::abs(endValue - startValue) * kRelativeTolerance;
     const bool rising = startValue < endValue;
 
     float root = ray.t;

@@ -74,7 +74,8 @@ uint32_t lightCacheCellSeed(int64_t cellIndex)
 
 float lightCacheCellWeight(const VolumeShaderParams& params)
 {
-    return KUtils::clampSafe(1.0f - params.subred, 0.001f, 1.0f);
+    constexpr float kLeastWeight = 0.001f;
+    return KUtils::clampSafe(1.0f - params.subred, kLeastWeight, 1.0f);
 }
 
 void VolumeShader::CdrGridLightCacheBasic::reset()

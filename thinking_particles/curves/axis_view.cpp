@@ -40,13 +40,16 @@ void AxisView::setRange(AxisRange range)
 
 void AxisView::fit(AxisRange range)
 {
+    constexpr float kLeastRelativeSpan = 1e-5f;
+    constexpr float kRelativePadding = 0.001f;
+    constexpr float kPadding = 0.1f;
     auto& [low, high] = range;
     if (logarithmic && high / low < 10.0f) {
         const float middle = std::sqrt(high * low);
         range = {middle * 0.33333334f, middle * 3.0f};
-    } else if (!logarithmic && high - low <= std::abs(high) * 1e-5f) {
-        high += std::abs(high) * 0.001f + 0.1f;
-        low -= std::abs(low) * 0.001f + 0.1f;
+    } else if (!logarithmic && high - low <= std::abs(high) * kLeastRelativeSpan) {
+        high += std::abs(high) * kRelativePadding + kPadding;
+        low -= std::abs(low) * kRelativePadding + kPadding;
     }
     setRange(range);
 }

@@ -212,12 +212,13 @@ void Bezier::fixHandle(int index)
 
 void Bezier::updateSmoothFlags()
 {
+    constexpr float kStraightTolerance = 1e-4f; // The tangent of the bend.
     for (int knot = 1; knot + 1 < points.count(); knot += kPointsPerKnot) {
         const Vec2f in = at(knot - 1) - at(knot);
         const Vec2f out = at(knot + 1) - at(knot);
         const float dot = out.x * in.x + out.y * in.y;
         const float cross = out.x * in.y - out.y * in.x;
-        points[knot].setSmooth(dot < 0.0f && std::abs(cross) < -dot * 1e-4f);
+        points[knot].setSmooth(dot < 0.0f && std::abs(cross) < -dot * kStraightTolerance);
     }
 }
 

@@ -15,10 +15,12 @@ ParamDef curveTable(const Curve& curve, const char* name, const char* displayNam
     return animatable(displayName, {.id = curve.tableId, .name = name, .type = ParamType::Point3, .isTable = true});
 }
 
+constexpr BlockID kBlockId = 0x1234; ///< Saved in scene files.
+
 } // namespace
 
 const ParamBlockDesc2 description(
-    0x1234,
+    kBlockId,
     {
         SimulatorOperator::nodeParameter(),
         choice(RateType, "rate_type", 2, {ControlType::RadioButtons, {IDC_RATE_AS_PERCENT, IDC_RATE_PER_SECOND}}),

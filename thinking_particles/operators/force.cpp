@@ -19,8 +19,10 @@ constexpr SimulatorOperator::Port kInputs[] = {
     {TEXT("Seed"), PortType::Int, PortStyle::Input},
 };
 
+constexpr BlockID kBlockId = 0x1438; ///< Saved in scene files.
+
 const ParamBlockDesc2 parameters(
-    0x1438,
+    kBlockId,
     {
         SimulatorOperator::nodeParameter("Parameters"),
         animatable("Influence", floatSpinner(Force::Influence, "influence", 100.0f, kPercent, IDC_INFLUENCE_EDIT,

@@ -19,7 +19,9 @@ constexpr SimulatorOperator::Port kOutputs[] = {
     {TEXT("Speed"), PortType::Float, PortStyle::HiddenOutput},
 };
 
-const ParamBlockDesc2 parameters(0x1438, {SimulatorOperator::nodeParameter()}, "Parameters");
+constexpr BlockID kBlockId = 0x1438; ///< Saved in scene files.
+
+const ParamBlockDesc2 parameters(kBlockId, {SimulatorOperator::nodeParameter()}, "Parameters");
 
 /// Half open: the last plane of cells is outside.
 bool isBetweenCells(const Point3& position, const CDRUtils::Vec3i& resolution)

@@ -20,7 +20,7 @@ struct Quantisation {
     {
         if (!bytes.read(scale, offset, intOffset, order))
             return false;
-        if (offset > 0.0f && offset < 1e-20f)
+        if (offset > 0.0f && offset < kSGNegligible)
             offset = 0.0f;
         return true;
     }

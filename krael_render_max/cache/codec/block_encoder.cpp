@@ -74,7 +74,7 @@ SGResult compressBlock(std::span<const float> values, const SGEncoding& encoding
 
     const auto count = int32_t(values.size());
     const ValueRange range = finiteRange(values);
-    if (range.max - range.min < 1e-20f) {
+    if (range.max - range.min < kSGNegligible) {
         writer.write(SGBlockMode::Constant, count, range.min);
     } else if (encoding.qualityBits >= SGEncoding::kLosslessBits) {
         writer.write(SGBlockMode::Stored, count);

@@ -29,6 +29,9 @@ enum class SGResult : int64_t {
     OutOfMemory = 3,
 };
 
+/// Values and ranges smaller than this count as zero.
+inline constexpr float kSGNegligible = 1e-20f;
+
 /// The widths, in bits, of the fields in the header of a bit stream.
 inline constexpr int kSGRawWidthBits = 8;
 inline constexpr int kSGWordBits = 32;

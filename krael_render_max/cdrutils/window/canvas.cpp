@@ -163,10 +163,11 @@ void Canvas::fillEllipse(Vec2f center, Vec2f radii, CanvasColor color)
 
 void Canvas::outlineEllipse(Vec2f center, Vec2f radii, CanvasColor color)
 {
+    constexpr double kLeastRadiusSum = 1e-6;
     constexpr double kMaxSplats = 1 << 20; // Bounds the time that an absurd radius can take.
     constexpr double kPi = std::numbers::pi;
     const double radiusSum = double(radii.x) + radii.y;
-    if (radiusSum < 1e-6)
+    if (radiusSum < kLeastRadiusSum)
         return;
 
     // Ramanujan's approximation.

@@ -74,10 +74,12 @@ void CindraProgressWnd::refresh(DWORD now, int total)
 
 std::array<char, 32> CindraProgressWnd::formatDuration(float milliseconds)
 {
+    constexpr float kHoursPerSecond = 0.00027777778f;
+    constexpr float kMinutesPerSecond = 0.016666668f;
     const float seconds = milliseconds * 0.001f;
     std::array<char, 32> text;
-    std::snprintf(text.data(), text.size(), "%02i:%02i:%04.1f", KUtils::saturatingCast(seconds * 0.00027777778f),
-                  int(std::fmod(seconds * 0.016666668f, 60.0f)), std::fmod(seconds, 60.0f));
+    std::snprintf(text.data(), text.size(), "%02i:%02i:%04.1f", KUtils::saturatingCast(seconds * kHoursPerSecond),
+                  int(std::fmod(seconds * kMinutesPerSecond, 60.0f)), std::fmod(seconds, 60.0f));
     return text;
 }
 
