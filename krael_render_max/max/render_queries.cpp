@@ -69,3 +69,10 @@ void updateBoxTreeTransparencyLevels(HostSimulator& simulator)
         int(std::min<int64_t>(int64_t(kEnoughVolumesPerRay) * levels / volumesPerRay, INT32_MAX)));
     showRenderWarning(simulator.parameters(), text.ptr(), RenderWarning::InstanceTransparencyLevels);
 }
+
+bool isKraelCurrentRenderer()
+{
+    Renderer* renderer = GetCOREInterface()->GetCurrentRenderer();
+    return renderer && (renderer->ClassID() == KUtils::kRendererClassId ||
+                        renderer->ClassID() == KUtils::kInteractiveRendererClassId);
+}

@@ -21,3 +21,6 @@ void resolveAssetPath(CDRUtils::CdrString& path);
 /// Gives the scene's box tree the renderer's transparency levels, which bound how many volumes a ray can pass, and
 /// warns when they may be too few for the simulator's instances.
 void updateBoxTreeTransparencyLevels(HostSimulator& simulator);
+
+/// Whether the scene renders with Krael, be it the production or the interactive renderer.
+bool isKraelCurrentRenderer();

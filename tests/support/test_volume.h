@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cdrutils/kd_tree.h"
+#include "tests/support/triangle_tree.h"
 #include "volume/illuminator.h"
 #include "volume/light_cache.h"
 #include "volume/ramp.h"
@@ -114,7 +115,7 @@ public:
 };
 
 /// Closed boxes, each of twelve triangles that face outwards.
-class BoxMesh : public CDRUtils::CdrKDTree {
+class BoxMesh : public TriangleTree {
 public:
     explicit BoxMesh(const std::vector<KUtils::Box>& boxes)
     {
@@ -122,43 +123,18 @@ public:
                                       {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
         for (const KUtils::Box& box : boxes) {
             for (const auto& [a, b, c, d] : kFaces) {
-                triangles_.push_back({box.corner(a), box.corner(b), box.corner(c)});
-                triangles_.push_back({box.corner(a), box.corner(c), box.corner(d)});
+                triangles.push_back({box.corner(a), box.corner(b), box.corner(c)});
+                triangles.push_back({box.corner(a), box.corner(c), box.corner(d)});
             }
         }
-        build(int(triangles_.size()), false, false, false);
-    }
-
-    KUtils::Box getBBox(int item) const override
-    {
-        KUtils::Box box = KUtils::Box::empty();
-        for (const KUtils::Vector& corner : triangles_[item])
-            box += corner;
-        return box;
-    }
-
-    HitKind intersect(int item, Ray& ray, float) const override
-    {
-        const auto& [a, b, c] = triangles_[item];
-        const KUtils::Vector normal = cross(b - a, c - a);
-        const float approach = dot(normal, ray.dir);
-        const float t = dot(normal, a - ray.origin) / approach;
-        const KUtils::Vector p = ray.at(t);
-        const auto isLeftOf = [&](auto& from, auto& to) { return dot(cross(to - from, p - from), normal) >= 0.0f; };
-        if (!(t >= ray.tmin && t <= ray.tmax && isLeftOf(a, b) && isLeftOf(b, c) && isLeftOf(c, a)))
-            return HitKind::Miss;
-        ray.tmax = t;
-        return approach < 0.0f ? HitKind::Enter : HitKind::Leave;
+        buildAll();
     }
 
     KUtils::Vector getNormal(int item, const Ray&) const override
     {
-        const auto& [a, b, c] = triangles_[item];
+        const auto& [a, b, c] = triangles[item];
         return normalize(cross(b - a, c - a));
     }
-
-private:
-    std::vector<std::array<KUtils::Vector, 3>> triangles_;
 };
 
 /// Matches a vector or a colour whose components all lie within `tolerance` of those of `expected`.

@@ -8,7 +8,7 @@
 namespace TestSupport {
 
 /// A KD tree over triangles whose corners run counter-clockwise when seen from outside.
-class TriangleTree final : public CDRUtils::CdrKDTree {
+class TriangleTree : public CDRUtils::CdrKDTree {
 public:
     using Triangle = std::array<KUtils::Vector, 3>;
 

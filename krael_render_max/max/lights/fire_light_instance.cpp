@@ -2,18 +2,12 @@
 
 #include "krael/host.h"
 #include "max/node_properties.h"
+#include "max/render_queries.h"
 #include "maxsdk/core.h"
 
 #include <windows.h>
 
 namespace {
-
-bool isKraelTheRenderer()
-{
-    Renderer* renderer = GetCOREInterface()->GetCurrentRenderer();
-    return renderer && (renderer->ClassID() == KUtils::kRendererClassId ||
-                        renderer->ClassID() == KUtils::kInteractiveRendererClassId);
-}
 
 bool initFireLightInstance(LightKraelInstanceMax& instance, INode* node)
 {
@@ -33,7 +27,7 @@ bool initFireLightInstance(LightKraelInstanceMax& instance, INode* node)
 
 std::unique_ptr<LightKraelInstanceMax> createFireLightInstance(INode* node, bool enabled)
 {
-    if (!enabled || !isKraelTheRenderer() || !isNodeRendered(node))
+    if (!enabled || !isKraelCurrentRenderer() || !isNodeRendered(node))
         return nullptr;
     std::unique_ptr<LightKraelInstanceMax> instance(new LightKraelInstanceMax);
     return instance && initFireLightInstance(*instance, node) ? std::move(instance) : nullptr;

@@ -10,6 +10,7 @@
 #include "max/particles/particle_frame.h"
 #include "max/particles/particle_shader_3dsmax.h"
 #include "max/render_abort.h"
+#include "max/render_queries.h"
 #include "max/render_warnings.h"
 #include "maxsdk/core.h"
 #include "shaders/particles/particle_shader_common.h"

@@ -16,6 +16,3 @@ void prepareParticleRenderData(HostParticleShader& host, TimeValue t);
 void buildPerFrameData(HostParticleShader& host, TimeValue t);
 
 KUtils::CriticalSection& getParticlePreparationLock();
-
-/// Whether the scene renders with Krael, in production or interactively.
-bool isKraelCurrentRenderer();

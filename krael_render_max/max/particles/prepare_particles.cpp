@@ -9,6 +9,7 @@
 #include "max/node_param_logger.h"
 #include "max/particles/particle_frame.h"
 #include "max/particles/particle_shader_3dsmax.h"
+#include "max/render_queries.h"
 #include "max/render_warnings.h"
 #include "max/texture_sampler.h"
 #include "maxsdk/core.h"
@@ -121,13 +122,6 @@ KUtils::CriticalSection preparationLock(KUtils::CriticalSection::kNoSpin);
 KUtils::CriticalSection& getParticlePreparationLock()
 {
     return preparationLock;
-}
-
-bool isKraelCurrentRenderer()
-{
-    Renderer* renderer = GetCOREInterface()->GetCurrentRenderer();
-    return renderer && (renderer->ClassID() == KUtils::kRendererClassId ||
-                        renderer->ClassID() == KUtils::kInteractiveRendererClassId);
 }
 
 void prepareParticleRenderData(HostParticleShader& host, TimeValue t)
