@@ -52,7 +52,6 @@ public:
     void getField(StandardChannel channel, void* value) const;
     void setField(StandardChannel channel, const void* value);
 
-    const RenderChannelSet& channelSet() const { return *channels_; }
     const std::byte* extraChannels() const { return extraChannels_; }
 
     Color color = {};

@@ -15,7 +15,6 @@ public:
     constexpr void SetRow(int row, const Point3& value) { rows_[row] = value; }
     constexpr const Point3& GetTrans() const { return rows_[3]; }
     constexpr void SetTrans(const Point3& translation) { rows_[3] = translation; }
-    constexpr void NoTrans() { rows_[3] = {}; }
 
     constexpr Point3 VectorTransform(const Point3& v) const { return rows_[0] * v.x + rows_[1] * v.y + rows_[2] * v.z; }
     constexpr Point3 PointTransform(const Point3& p) const { return VectorTransform(p) + rows_[3]; }

@@ -39,7 +39,6 @@ public:
     Tab<Point3> tVerts;
     Tab<TVFace> tvFaces; ///< Empty, or one for each face.
 
-    int getNumVerts() const { return verts.Count(); }
     int getNumFaces() const { return faces.Count(); }
 
     bool mapSupport(int channel) const { return channel == kTextureMapChannel && tvFaces.Count() > 0; }
