@@ -38,6 +38,7 @@ public:
                 started_ = true;
             }
         } catch (const KUtils::ExceptionMsg&) {
+            // No thread to be had: the work is done on this one.
         }
         if (!started_)
             work_();

@@ -75,7 +75,9 @@ public:
     {
         if (index < 0 || index >= kMaxLightSelects || !(wanted >> index & 1))
             return;
-        if (!colors_ && !(allocator_ && (colors_ = allocator_->newLightingResults())))
+        if (!colors_ && allocator_)
+            colors_ = allocator_->newLightingResults();
+        if (!colors_)
             return;
         colors_[index] = written_ >> index & 1 ? colors_[index] + color : color;
         written_ |= uint64_t{1} << index;
