@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kPointCount = 1'000'000;
 constexpr int kQueryCount = 200'000;
-constexpr int kNeighbours = 8;
+constexpr int kNeighbors = 8;
 constexpr int kReferenceLeafSize = 10;
 
 /// Uniform in [-1, 1]^3.
@@ -83,8 +83,8 @@ Bench::Result nearest()
     const double ours = Bench::time([&] {
         ourSum = 0.0;
         for (const Vector& query : queries) {
-            CdrKDTree::PT results[kNeighbours];
-            tree.findNearest(query, results, kNeighbours, 1e17f);
+            CdrKDTree::PT results[kNeighbors];
+            tree.findNearest(query, results, kNeighbors, 1e17f);
             for (const CdrKDTree::PT& result : results)
                 ourSum += result.distSq;
         }
@@ -93,9 +93,9 @@ Bench::Result nearest()
         referenceSum = 0.0;
         for (const Vector& query : queries) {
             const float position[] = {query.x, query.y, query.z};
-            uint32_t items[kNeighbours];
-            float distances[kNeighbours];
-            reference.knnSearch(position, kNeighbours, items, distances);
+            uint32_t items[kNeighbors];
+            float distances[kNeighbors];
+            reference.knnSearch(position, kNeighbors, items, distances);
             for (const float distance : distances)
                 referenceSum += distance;
         }

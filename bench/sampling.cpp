@@ -64,12 +64,12 @@ void forEachRay(Trace&& trace)
             const float t = x - float(cell) + 0.5f;
             after = 0.5f * t * t;
             before = after - t + 0.5f;
-            centre = 1.0f - before - after;
+            center = 1.0f - before - after;
         }
-        float blend(float a, float b, float c) const { return a * before + b * centre + c * after; }
+        float blend(float a, float b, float c) const { return a * before + b * center + c * after; }
 
         int cell;
-        float before, centre, after;
+        float before, center, after;
     };
     const Axis x(p.x), y(p.y), z(p.z);
     const auto row = [&](const float* v) { return x.blend(v[-1], v[0], v[1]); };
@@ -145,22 +145,22 @@ Bench::Result march()
     NoLights illuminator;
     VolumeShader* const volumes[] = {&volume};
     const auto ours = [&](const Vector& origin, const Vector& step) {
-        Color colour{}, alpha;
+        Color color{}, alpha;
         const Vector end = origin + step * (kRaySteps - 0.01f);
-        shadeAtmosRay(nullptr, origin, end, &colour, alpha, illuminator, 0.0f, volumes, 1);
-        return colour.sum();
+        shadeAtmosRay(nullptr, origin, end, &color, alpha, illuminator, 0.0f, volumes, 1);
+        return color.sum();
     };
     const auto bare = [grid = smoke.denseValues(), ramp = ramp.data()](const Vector& origin, const Vector& step) {
         const float extinction = kExtinction * step.length();
-        Color colour{};
+        Color color{};
         float transmittance = 1.0f;
         for (int i = 1; i <= kRaySteps; ++i) {
             const float value = bareTrilinear(grid, origin + step * float(i));
             const float passed = std::exp(value * extinction);
-            colour += ramp[int(value * kRampSize + 0.5f)] * ((1.0f - passed) * transmittance);
+            color += ramp[int(value * kRampSize + 0.5f)] * ((1.0f - passed) * transmittance);
             transmittance *= passed;
         }
-        return colour.sum();
+        return color.sum();
     };
     return compare(ours, bare);
 }

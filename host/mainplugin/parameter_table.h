@@ -37,7 +37,7 @@ inline ParamDef fraction(const char* name, float initial)
 }
 
 /// A colour that starts as a grey.
-inline ParamDef grey(const char* name, float level)
+inline ParamDef gray(const char* name, float level)
 {
     return {.name = name, .type = ParamType::Color, .initial = {.p = {level, level, level}}, .animatable = true};
 }

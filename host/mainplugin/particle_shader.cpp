@@ -44,7 +44,7 @@ const ParamBlockDesc2& particleParameters()
         choice("cntmul_inc_meth", 1, 1),
         integer("cntmul_inc_nbrs", 6),
 
-        grey("color", 0.8f),
+        gray("color", 0.8f),
         choice("scattering", 2, 3),
         number("difmul", 1.0f),
         toggle("lightcache", false),

@@ -32,7 +32,7 @@ const ParamBlockDesc2& simulatorParameters()
 
         // Smoke colour
         choice("darg", 5, 25),
-        grey("simple_color", 0.8f),
+        gray("simple_color", 0.8f),
         texture("dtxt"),
         toggle("mod_d", false),
         number("difmul", 1.0f),
@@ -117,15 +117,15 @@ const ParamBlockDesc2& simulatorParameters()
         integer("loopjnt", 0),
         toggle("loadnearest", false),
         toggle("enablesmoothtemp", false),
-        grey("smoothtemp", 0.0f),
+        gray("smoothtemp", 0.0f),
         toggle("enablesmoothsmoke", false),
-        grey("smoothsmoke", 0.0f),
+        gray("smoothsmoke", 0.0f),
         toggle("enablesmoothuvw", false),
-        grey("smoothuvw", 0.0f),
+        gray("smoothuvw", 0.0f),
         toggle("enablesmoothfuel", false),
-        grey("smoothfuel", 0.0f),
+        gray("smoothfuel", 0.0f),
         toggle("enablesmoothvel", false),
-        grey("smoothvel", 0.0f),
+        gray("smoothvel", 0.0f),
 
         // Kept by the libraries
         muteBits(),

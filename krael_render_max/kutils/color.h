@@ -10,7 +10,7 @@ struct Color {
 
     Color() = default;
     constexpr Color(float r, float g, float b) : r(r), g(g), b(b) {}
-    constexpr explicit Color(float grey) : r(grey), g(grey), b(grey) {}
+    constexpr explicit Color(float gray) : r(gray), g(gray), b(gray) {}
 
     constexpr float& operator[](int channel) { return channel == 0 ? r : channel == 1 ? g : b; }
     constexpr float operator[](int channel) const { return channel == 0 ? r : channel == 1 ? g : b; }

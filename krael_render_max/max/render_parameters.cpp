@@ -157,9 +157,9 @@ void readSourceFlags(const HostParameters& parameters, const VolumeSources& sour
 
 void bindRamps(const SimulatorRenderParams& shared, const VolumeSources& sources, VolumeShader& volume)
 {
-    const bool emissionFromRamp = sources.emission != VolumeSources::kEmissionFromColour;
+    const bool emissionFromRamp = sources.emission != VolumeSources::kEmissionFromColor;
     const bool diffuseFromRamp = sources.diffuse != VolumeSources::kSimpleDiffuse &&
-                                 sources.diffuse != VolumeSources::kDiffuseFromColour &&
+                                 sources.diffuse != VolumeSources::kDiffuseFromColor &&
                                  !volume.flags.has(VolumeFlag::DiffuseFromTexture);
     volume.emissionRamp = emissionFromRamp ? shared.emissionRamp.get() : nullptr;
     volume.fireOpacityRamp = emissionFromRamp ? shared.fireOpacityRamp.get() : nullptr;
@@ -189,8 +189,8 @@ ChannelRequests findChannelsInUse(const VolumeSources& sources, const VolumeShad
     used.set(ChannelRequest::Emission,
              volume.flags.has(VolumeFlag::Emission) && !volume.flags.has(kEmissionAllFromTextures));
     used.set(ChannelRequest::Diffuse, volume.flags.has(VolumeFlag::Diffuse) && volume.diffuseRamp);
-    used.set(ChannelRequest::Colour, sources.diffuse == VolumeSources::kDiffuseFromColour ||
-                                         sources.emission == VolumeSources::kEmissionFromColour || anyTexture);
+    used.set(ChannelRequest::Color, sources.diffuse == VolumeSources::kDiffuseFromColor ||
+                                        sources.emission == VolumeSources::kEmissionFromColor || anyTexture);
     return used;
 }
 
@@ -212,7 +212,7 @@ void bindChannels(const VolumeSources& sources, CindraFrameData& frame, VolumeSh
     bind(ChannelSlot::Surface, sources.surface);
     for (int i = 0; i < 3; ++i) {
         bind(ChannelSlot::TextureU + i, GridChannels::ChTexU + i);
-        if (used.has(ChannelRequest::Colour))
+        if (used.has(ChannelRequest::Color))
             bind(ChannelSlot::Red + i, GridChannels::ChRed + i);
     }
 }
@@ -228,7 +228,7 @@ void readSources(HostSimulator& simulator, CindraFrameData* frame, TimeValue t, 
     bindRamps(simulator.renderParams(), sources, volume);
     setChannelMappings(simulator.renderParams(), sources, parameters.isOn("solidbelow", t), volume);
     VolumeShaderParams& params = volume.params;
-    params.diffuseFromColour = sources.diffuse == VolumeSources::kDiffuseFromColour;
+    params.diffuseFromColour = sources.diffuse == VolumeSources::kDiffuseFromColor;
     params.simpleColor =
         volume.diffuseRamp ? *volume.diffuseRamp : toKraelColor(parameters.getColor("simple_color", t));
     params.channelUseMask = findChannelsInUse(sources, volume);

@@ -8,9 +8,9 @@
 struct VolumeSources {
     static constexpr int kOff = 0; ///< For the opacity: the plain smoke. For the surface: its texture.
     static constexpr int kTexture = 4;
-    static constexpr int kEmissionFromColour = 5;
+    static constexpr int kEmissionFromColor = 5;
     static constexpr int kSimpleDiffuse = 5;
-    static constexpr int kDiffuseFromColour = 6;
+    static constexpr int kDiffuseFromColor = 6;
 
     int emission;
     int diffuse;
@@ -26,13 +26,13 @@ struct VolumeSources {
 
     int emissionChannel() const
     {
-        return emission == kTexture || emission == kEmissionFromColour ? GridChannels::ChNone : emission;
+        return emission == kTexture || emission == kEmissionFromColor ? GridChannels::ChNone : emission;
     }
 
     int diffuseChannel() const
     {
-        return diffuse == kTexture || diffuse == kSimpleDiffuse || diffuse == kDiffuseFromColour ? GridChannels::ChNone
-                                                                                                 : diffuse;
+        return diffuse == kTexture || diffuse == kSimpleDiffuse || diffuse == kDiffuseFromColor ? GridChannels::ChNone
+                                                                                                : diffuse;
     }
 
     int transparencyChannel() const

@@ -56,7 +56,7 @@ public:
         if (barrier() || job.rangeCount() == 0)
             return;
         splatRows(slab);
-        normalise(slab);
+        normalize(slab);
     }
 
     const char* getName() const override { return "MTSplatVelPaths"; }
@@ -158,7 +158,7 @@ private:
                 KUtils::saturatingCast<int64_t>((leave - open_) / step + 1.0)};
     }
 
-    void normalise(const Slab& slab)
+    void normalize(const Slab& slab)
     {
         constexpr float kLeastWeight = 0.001f;
         for (int64_t i = cellIndex(size_, {0, 0, slab.begin}); i < cellIndex(size_, {0, 0, slab.end}); ++i)

@@ -128,13 +128,13 @@ private:
     static constexpr int kBatchCells = 4096;
 
     /// What has to be absent, beside smoke, for the fire not to show.
-    enum class FireTest { Nothing, Ramp, Colour };
+    enum class FireTest { Nothing, Ramp, Color };
 
     void markBatch(int64_t firstCell, int count);
     void getCellRange(const Span& span, ChannelSlot::Enum slot, SpanRange& range) const;
     void testSmoke(const Span& span, bool* transparent) const;
     void testFireRamp(const Span& span, bool* transparent) const;
-    void testColour(const Span& span, bool* transparent) const;
+    void testColor(const Span& span, bool* transparent) const;
 
     VolumeShader& volume_;
     ChannelRequests sampled_;
@@ -156,7 +156,7 @@ MTBuildTranspMap::MTBuildTranspMap(VolumeShader& volume) : volume_(volume), samp
         fireTest_ = FireTest::Ramp;
         fireRamp_.tabulate([&](int i) { return volume.emissionRamp[i].sum() == 0.0f; });
     } else if (volume.hasFire(FireOpacityMode::OwnOpacity) || volume.hasFire(FireOpacityMode::FullyVisible)) {
-        fireTest_ = FireTest::Colour;
+        fireTest_ = FireTest::Color;
     }
 }
 
@@ -182,8 +182,8 @@ void MTBuildTranspMap::markBatch(int64_t firstCell, int count)
         testSmoke(span, &transparent[done]);
         if (fireTest_ == FireTest::Ramp)
             testFireRamp(span, &transparent[done]);
-        else if (fireTest_ == FireTest::Colour)
-            testColour(span, &transparent[done]);
+        else if (fireTest_ == FireTest::Color)
+            testColor(span, &transparent[done]);
         done += span.count;
     }
 
@@ -241,7 +241,7 @@ void MTBuildTranspMap::testFireRamp(const Span& span, bool* transparent) const
         transparent[i] = transparent[i] && fireRamp_.isRampZero(fire.min[i], fire.max[i]);
 }
 
-void MTBuildTranspMap::testColour(const Span& span, bool* transparent) const
+void MTBuildTranspMap::testColor(const Span& span, bool* transparent) const
 {
     SpanRange red, green, blue;
     getCellRange(span, ChannelSlot::Red, red);

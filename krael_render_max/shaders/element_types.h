@@ -24,7 +24,7 @@ inline constexpr std::array<ElementBinding, 12> kElementBindings{{
     {RenderElement::Diffuse, KUtils::RenderElementType::Diffuse},
     {RenderElement::SelfIllumination, KUtils::RenderElementType::SelfIllumination},
     {RenderElement::Velocity, KUtils::RenderElementType::Velocity},
-    {RenderElement::ObjectColour, KUtils::RenderElementType::ObjectColor},
+    {RenderElement::ObjectColor, KUtils::RenderElementType::ObjectColor},
 }};
 
 /// The volume's elements that a render shows. The list may be null.

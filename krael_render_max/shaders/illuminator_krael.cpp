@@ -122,7 +122,7 @@ void VolumeShaderKrael::IlluminatorKrael::getRayDifferentials(RayDifferentials& 
 
 // The renderer dims the whole ray by the medium's transmittance to the hit. This gives a sample back the part of
 // that which lies behind it.
-void VolumeShaderKrael::IlluminatorKrael::applyMediumAttenuation(Color& colour, const VolumeSegment& segment)
+void VolumeShaderKrael::IlluminatorKrael::applyMediumAttenuation(Color& color, const VolumeSegment& segment)
 {
     const KUtils::KraelMedium* medium = context_ ? context_->media.innermost() : nullptr;
     if (!medium || !context_->ray.isCameraRay() || !(context_->hit.distance > 0.0f))
@@ -139,9 +139,9 @@ void VolumeShaderKrael::IlluminatorKrael::applyMediumAttenuation(Color& colour, 
     for (int channel = 0; channel < 3; ++channel) {
         if (toHit[channel] < kOpaque) {
             toHit[channel] = kOpaqueStandIn;
-            colour[channel] *= toSample[channel] / kOpaqueStandIn;
+            color[channel] *= toSample[channel] / kOpaqueStandIn;
         } else if (toHit[channel] <= kClear) {
-            colour[channel] *= std::pow(toHit[channel], exponent);
+            color[channel] *= std::pow(toHit[channel], exponent);
         }
     }
 }

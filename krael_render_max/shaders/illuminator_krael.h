@@ -33,7 +33,7 @@ public:
     void getRayDifferentials(RayDifferentials& differentials) override;
     void getCameraParams(CameraParams& cameraParams) override;
     bool isRayWeightZero() override;
-    void applyMediumAttenuation(KUtils::Color& colour, const VolumeSegment& segment) override;
+    void applyMediumAttenuation(KUtils::Color& color, const VolumeSegment& segment) override;
 
     // ---- Lighting (lighting.cpp) ----
 

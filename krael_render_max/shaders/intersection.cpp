@@ -26,7 +26,7 @@ float endMargin(const VolumeSegment& segment)
 bool isStepVisible(const VolumeSegment& segment)
 {
     constexpr float kFaintest = 1e-6f;
-    return segment.colour.sum() >= kFaintest || segment.opacity.sum() >= kFaintest;
+    return segment.color.sum() >= kFaintest || segment.opacity.sum() >= kFaintest;
 }
 
 /// A bent ray is a chain of rays, each starting at the last one's hit. The margin lets that chain end.
@@ -135,7 +135,7 @@ bool VolumeShaderKrael::startMarch(Ray& ray, RayDataTable& table)
     data->exitDistance = data->stretchEnd = gridRay.tEnd;
     gridRay.tEnd = std::min(gridRay.tEnd, ray.limit());
     segment.init(gridRay, this, false);
-    segment.flags.set(SegmentFlag::Colour, !context.ray.flags.has(RayFlag::Shadow));
+    segment.flags.set(SegmentFlag::Color, !context.ray.flags.has(RayFlag::Shadow));
     segment.continuations = 0;
 
     illuminator.init(context, false);
@@ -146,7 +146,7 @@ bool VolumeShaderKrael::startMarch(Ray& ray, RayDataTable& table)
     illuminator.getCameraParams(illuminator.camera);
 
     const bool hit = (!gizmoTree || enterKeptStretch(*data, ray, gridRay.t)) &&
-                     (!bends || !segment.wantsColour() || trimLastBentStep(segment)) && takeStep(*data, ray, !previous);
+                     (!bends || !segment.wantsColor() || trimLastBentStep(segment)) && takeStep(*data, ray, !previous);
     if (hit)
         ray.closest = segment.ray.t;
     table.storeRayData(context, std::move(data), hit);

@@ -20,35 +20,35 @@ constexpr uint64_t kLightSetCriterion = 0x2000000000000000;
 constexpr uint64_t kEmitterKey = 0x3000000000000001;
 constexpr int kLightSetBits = 60;
 
-void addAtIndex(KraelContext& context, int index, const Color& colour)
+void addAtIndex(KraelContext& context, int index, const Color& color)
 {
-    context.lightSelect.add(index, colour * context.lightSelectMultiplier);
+    context.lightSelect.add(index, color * context.lightSelectMultiplier);
 }
 
 /// A hit that has channels writes the element itself. Any other passes the light up the path under `index`.
-void setElement(KraelContext& context, RenderElementType type, int index, const Color& colour)
+void setElement(KraelContext& context, RenderElementType type, int index, const Color& color)
 {
     if (index >= 0 && context.channels)
-        context.channels->setAlias(int(type), colour);
+        context.channels->setAlias(int(type), color);
     else
-        addAtIndex(context, index, colour);
+        addAtIndex(context, index, color);
 }
 
-void setLightSelect(KraelContext& context, int channel, int index, const Color& colour)
+void setLightSelect(KraelContext& context, int channel, int index, const Color& color)
 {
     if (context.channels)
-        context.channels->setChannel(channel, colour);
+        context.channels->setChannel(channel, color);
     else
-        addAtIndex(context, index, colour);
+        addAtIndex(context, index, color);
 }
 
-void addIndirectLight(KraelContext& context, const KUtils::EmissionRouting& routing, const Color& colour)
+void addIndirectLight(KraelContext& context, const KUtils::EmissionRouting& routing, const Color& color)
 {
     const std::pair<RenderElementType, int> targets[] = {{RenderElementType::Caustics, routing.caustics},
                                                          {RenderElementType::GI, routing.gi},
                                                          {RenderElementType::Reflection, routing.reflection}};
     for (const auto& [type, index] : targets) {
-        setElement(context, type, index, colour);
+        setElement(context, type, index, color);
         if (!context.channels && index >= 0 && index < KUtils::kMaxLightSelects)
             context.receivedLightSelects |= uint64_t{1} << index;
     }
@@ -86,27 +86,27 @@ bool showsEmission(const KUtils::FilteredLightSelect& element, const KraelContex
 
 } // namespace
 
-void VolumeShaderKrael::addRenderElementContribution(KraelContext& context, const Color& colour)
+void VolumeShaderKrael::addRenderElementContribution(KraelContext& context, const Color& color)
 {
-    if (colour.sum() == 0.0f)
+    if (color.sum() == 0.0f)
         return;
 
     const KUtils::EmissionRouting& routing = context.core->emissionRouting;
     if (context.ray.flags.has(RayFlag::Gathered))
-        addAtIndex(context, routing.gathered, colour);
+        addAtIndex(context, routing.gathered, color);
 
     if (context.ray.flags.hasAny({RayFlag::Reflection, RayFlag::GI, RayFlag::Gathered, RayFlag::Coat})) {
-        addIndirectLight(context, routing, colour);
+        addIndirectLight(context, routing, color);
     } else { // Seen directly, emission is no lighting, but it hides the lighting behind it.
         setElement(context, RenderElementType::Lighting, routing.lighting, KUtils::kBlack);
         setElement(context, RenderElementType::Specular, routing.specular, KUtils::kBlack);
     }
 
     if (const int index = routing.selfIllumination; index >= 0)
-        setLightSelect(context, context.core->getRemappedLightSelectIndex(index), index, colour);
+        setLightSelect(context, context.core->getRemappedLightSelectIndex(index), index, color);
 
     for (const KUtils::FilteredLightSelect& element : routing.filtered) {
         if ((element.lightMask & context.lightSelect.wanted) != 0 && showsEmission(element, context))
-            setLightSelect(context, element.channel, element.index, colour);
+            setLightSelect(context, element.channel, element.index, color);
     }
 }

@@ -33,7 +33,7 @@ void VolumeShaderKrael::IlluminatorKrael::beginShading()
     if (list && ray.level == 0) {
         renderElementMask = shown;
         if (ray.flags.has(KUtils::RayFlag::Shadow))
-            renderElementMask.clear(RenderElement::ObjectColour);
+            renderElementMask.clear(RenderElement::ObjectColor);
         if (isGeometry && ray.depth == 0 && ray.isCameraRay() && ray.mode == KUtils::RayMode::ColorAndNormal)
             renderElementMask.set(RenderElement::Normal);
     }
@@ -70,7 +70,7 @@ void VolumeShaderKrael::IlluminatorKrael::endShading()
         return;
 
     for (const auto& [element, type] : kElementBindings) {
-        auto* results = element == RenderElement::ObjectColour ? context_->matteChannels : context_->channels;
+        auto* results = element == RenderElement::ObjectColor ? context_->matteChannels : context_->channels;
         if (results && written.has(element))
             results->setAlias(int(type), renderChannels[element]);
     }

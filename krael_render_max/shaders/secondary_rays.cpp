@@ -69,7 +69,7 @@ bool VolumeShaderKrael::IlluminatorKrael::traceGlass(const GlassQuery& query, Vo
     info = {.causticsRay = context_->ray.flags.has(RayFlag::Photon),
             .particleDepth = particles ? countBouncesOff(particles->asHitObject(), *context_) : 0,
             .weight = context_->ray.weight.maxComponent()};
-    if (!query.useGlass || !query.glassTree || !segment.wantsColour() || context_->media.count != 1)
+    if (!query.useGlass || !query.glassTree || !segment.wantsColor() || context_->media.count != 1)
         return true;
 
     const std::optional<Vector> exit = findGlassExit(query, segment.ray);
@@ -80,7 +80,7 @@ bool VolumeShaderKrael::IlluminatorKrael::traceGlass(const GlassQuery& query, Vo
     const ScopedRestore outsideGlass(context_->media.count, 0);
     const KUtils::ScopedContext beyond(context_->spawn(KUtils::kWhite, RayFlag::Secondary));
     beyond->ray.aim(*exit, segment.ray.direction, nullptr);
-    segment.colour = beyond->trace();
+    segment.color = beyond->trace();
     segment.opacity = KUtils::kWhite;
     segment.flags.set(SegmentFlag::Finished);
     return false;

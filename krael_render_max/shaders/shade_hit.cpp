@@ -83,20 +83,20 @@ void VolumeShaderKrael::shadeHit(KraelContext& context)
         return;
 
     Color alpha = data->segment.opacity;
-    Color colour = kBlack;
+    Color color = kBlack;
     bindRenderInstance(&context);
     if (!context.ray.flags.has(RayFlag::Shadow)) {
-        colour = shadeSample(context);
+        color = shadeSample(context);
         if (params.gammaMultiplier != 1.0f)
-            colour = applyColourExponent(colour, alpha, params.gammaMultiplier);
+            color = applyColorExponent(color, alpha, params.gammaMultiplier);
         if (flags.has(VolumeFlag::RayBending)) {
-            colour += traceBentRay(context, transmittanceOf(alpha));
+            color += traceBentRay(context, transmittanceOf(alpha));
             alpha = kWhite; // What lies behind is in the colour already.
         }
     }
 
     const Color transparency = transmittanceOf(alpha);
-    context.result = {.color = colour, .transparency = transparency, .alpha = alpha, .alphaTransparency = transparency};
+    context.result = {.color = color, .transparency = transparency, .alpha = alpha, .alphaTransparency = transparency};
 }
 
 Color VolumeShaderKrael::shadeSample(KraelContext& context)
@@ -106,17 +106,17 @@ Color VolumeShaderKrael::shadeSample(KraelContext& context)
     const VolumeSegment& segment = data->segment;
     IlluminatorKrael& illuminator = data->illuminator;
 
-    Color colour = segment.colour;
+    Color color = segment.color;
     if (needsDeferredLighting(*this, segment, illuminator)) {
         const Color albedo = illuminator.renderChannels[RenderElement::Diffuse];
-        addLighting(false, segment.march.point, illuminator, segment, albedo, colour);
+        addLighting(false, segment.march.point, illuminator, segment, albedo, color);
     }
     if (!flags.has(VolumeFlag::RayBending)) {
         illuminator.addLightSelect(kWhite);
         illuminator.endShading();
     }
     table.storeRayData(context, std::move(data));
-    return colour;
+    return color;
 }
 
 Color VolumeShaderKrael::traceBentRay(KraelContext& context, const Color& weight) const

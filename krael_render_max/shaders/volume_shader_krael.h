@@ -203,7 +203,7 @@ public:
     static int findRenderElement(const KUtils::RenderElementList* list, KUtils::RenderElementType type);
 
     /// Hands emitted light to the elements of a renderer that assembles them from whole light paths.
-    static void addRenderElementContribution(KUtils::KraelContext& context, const KUtils::Color& colour);
+    static void addRenderElementContribution(KUtils::KraelContext& context, const KUtils::Color& color);
 
     /// How contexts name this volume as the object that a ray starts on: for its hits, and for points lit inside it.
     const void* asHitObject() const { return static_cast<const GenericPrimitive*>(this); }

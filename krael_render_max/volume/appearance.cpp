@@ -55,8 +55,8 @@ Color VolumeShader::getDiffuseColor(const ChannelSample& sample) const
     Color albedo = params.simpleColor;
     if (diffuseRamp)
         albedo = diffuseRamp[rampIndex(sample.values[ChannelSlot::Diffuse])];
-    else if (params.diffuseFromColour && params.channelUseMask.has(ChannelRequest::Colour))
-        albedo = sample.colour();
+    else if (params.diffuseFromColour && params.channelUseMask.has(ChannelRequest::Color))
+        albedo = sample.color();
     return flags.has(VolumeFlag::DiffuseModulated) ? albedo * Appearance::texture(*this, TextureSlot::Diffuse, sample)
                                                    : albedo;
 }

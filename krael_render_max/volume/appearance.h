@@ -36,17 +36,17 @@ KUtils::Color ownFireOpacity(const VolumeShader& volume, const ChannelSample& sa
     return KUtils::Color(opacity);
 }
 
-[[gnu::always_inline]] inline KUtils::Color fireColour(const VolumeShader& volume, const ChannelSample& sample)
+[[gnu::always_inline]] inline KUtils::Color fireColor(const VolumeShader& volume, const ChannelSample& sample)
 {
     if (volume.flags.has(VolumeFlag::EmissionFromTexture)) [[unlikely]]
         return texture(volume, TextureSlot::Emission, sample) * volume.params.emult;
 
-    KUtils::Color colour = sample.colour();
+    KUtils::Color color = sample.color();
     if (volume.emissionRamp)
-        colour = volume.emissionRamp[rampIndex(sample.values[ChannelSlot::Emission])];
+        color = volume.emissionRamp[rampIndex(sample.values[ChannelSlot::Emission])];
     if (volume.flags.has(VolumeFlag::EmissionModulated)) [[unlikely]]
-        colour *= texture(volume, TextureSlot::Emission, sample);
-    return colour;
+        color *= texture(volume, TextureSlot::Emission, sample);
+    return color;
 }
 
 [[gnu::always_inline]] inline KUtils::Color emission(const VolumeShader& volume, const ChannelSample& sample,
@@ -55,10 +55,10 @@ KUtils::Color ownFireOpacity(const VolumeShader& volume, const ChannelSample& sa
     if (!volume.flags.has(VolumeFlag::Emission))
         return KUtils::kBlack;
     if (volume.params.fire_opacity_mode != FireOpacityMode::OwnOpacity)
-        return positivePart(fireColour(volume, sample));
+        return positivePart(fireColor(volume, sample));
     if (volume.hasFireOpacitySource())
-        return positivePart(fireColour(volume, sample) * ownFireOpacity(volume, sample, stepLength));
-    return positivePart(sample.colour());
+        return positivePart(fireColor(volume, sample) * ownFireOpacity(volume, sample, stepLength));
+    return positivePart(sample.color());
 }
 
 } // namespace Appearance

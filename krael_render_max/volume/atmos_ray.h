@@ -11,14 +11,14 @@ class VolumeShaderBoxTree;
 class AtmosRay {
 public:
     enum class Kind {
-        Colour,
-        ProbabilisticColour,
+        Color,
+        ProbabilisticColor,
         AlphaOnly,
     };
 
     /// What a stretch of ray adds, and how much it hides of what lies behind.
     struct Radiance {
-        KUtils::Color colour{};
+        KUtils::Color color{};
         KUtils::Color alpha{};
     };
 

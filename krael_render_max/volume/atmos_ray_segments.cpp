@@ -106,11 +106,11 @@ void AtmosRay::addSegment(VolumeShader& volume, const GridRay& ray)
         return;
     }
     segment->init(ray, &volume, false);
-    segment->flags.set(SegmentFlag::Probabilistic, kind_ == Kind::ProbabilisticColour);
+    segment->flags.set(SegmentFlag::Probabilistic, kind_ == Kind::ProbabilisticColor);
 
     VolumeSegment** link = &segments_;
     if (kind_ != Kind::AlphaOnly) { // Transmittances multiply in any order, so shadows need no sorting.
-        segment->flags.set(SegmentFlag::Colour, isLit(volume));
+        segment->flags.set(SegmentFlag::Color, isLit(volume));
         while (*link && (*link)->ray.t <= ray.t)
             link = &(*link)->next;
     }

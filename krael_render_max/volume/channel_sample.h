@@ -44,7 +44,7 @@ enum class ChannelRequest : uint32_t {
     Diffuse = 0x2,
     Transparency = 0x4,
     Surface = 0x8,
-    Colour = 0x70, ///< The trilinear sampler weights colour by the transparency slot, so empty cells do not dim it.
+    Color = 0x70, ///< The trilinear sampler weights colour by the transparency slot, so empty cells do not dim it.
     AllSlots = 0x7fff,
     Undisplaced = 0x8000,
     Unmapped = 0x10000,
@@ -74,7 +74,7 @@ struct ChannelSample {
     KUtils::Vector gridPoint;                 ///< Where they were read: after displacement and motion blur.
     KUtils::Vector textureCoords;
 
-    KUtils::Color colour() const
+    KUtils::Color color() const
     {
         return {values[ChannelSlot::Red], values[ChannelSlot::Green], values[ChannelSlot::Blue]};
     }

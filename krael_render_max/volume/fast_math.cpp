@@ -48,12 +48,12 @@ Color powPerChannel(const Color& base, float exponent)
     return {channel(0), channel(1), channel(2)};
 }
 
-Color applyColourExponent(const Color& colour, const Color& alpha, float exponent)
+Color applyColorExponent(const Color& color, const Color& alpha, float exponent)
 {
     constexpr float kLeastAlpha = 1e-6f;
     if (exponent == 1.0f || !(alpha.sum() >= kLeastAlpha))
-        return colour;
-    const Color corrected = alpha * powPerChannel(divOrZero(colour, alpha), exponent);
-    const auto channel = [&](int i) { return alpha[i] > 0.0f ? corrected[i] : colour[i]; };
+        return color;
+    const Color corrected = alpha * powPerChannel(divOrZero(color, alpha), exponent);
+    const auto channel = [&](int i) { return alpha[i] > 0.0f ? corrected[i] : color[i]; };
     return {channel(0), channel(1), channel(2)};
 }

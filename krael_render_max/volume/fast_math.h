@@ -32,12 +32,12 @@ std::array<float, 4> logApprox4(const std::array<float, 4>& x);
 KUtils::Color powPerChannel(const KUtils::Color& base, float exponent);
 
 /// Applies a gamma exponent to a colour that is premultiplied by `alpha`. Channels with no alpha stay as they are.
-KUtils::Color applyColourExponent(const KUtils::Color& colour, const KUtils::Color& alpha, float exponent);
+KUtils::Color applyColorExponent(const KUtils::Color& color, const KUtils::Color& alpha, float exponent);
 
 /// Negative channels, and NaN, become 0.
-inline KUtils::Color positivePart(const KUtils::Color& colour)
+inline KUtils::Color positivePart(const KUtils::Color& color)
 {
-    return colour.map([](float channel) { return channel > 0.0f ? channel : 0.0f; });
+    return color.map([](float channel) { return channel > 0.0f ? channel : 0.0f; });
 }
 
 /// What an opacity lets through: 1 - opacity, and never less than nothing.

@@ -41,7 +41,7 @@ struct CameraParams {
 
 /// The contribution of one light to a point.
 struct VolumeShader::LightSample {
-    KUtils::Color colour;
+    KUtils::Color color;
     KUtils::Vector direction; ///< Towards the light, times the sum of the colour's channels.
 };
 

@@ -86,8 +86,8 @@ private:
         if (volume_.transparentCells.empty())
             return false;
 
-        const bool centred = params_.sampler == Sampler::Spline;
-        const Vector p = centred ? point + Vector(0.5f) : point;
+        const bool centered = params_.sampler == Sampler::Spline;
+        const Vector p = centered ? point + Vector(0.5f) : point;
         const CDRUtils::Vec3i& n = volume_.gridSize;
         const bool inGrid =
             p.x >= 0.0f && p.x < float(n.x) && p.y >= 0.0f && p.y < float(n.y) && p.z >= 0.0f && p.z < float(n.z);
@@ -120,7 +120,7 @@ private:
         march.point = point;
         march.stepLength = plan_.length;
         march.time = time_;
-        return segment_.wantsColour() ? emitColour(candidate) : emitOpacity(candidate);
+        return segment_.wantsColor() ? emitColor(candidate) : emitOpacity(candidate);
     }
 
     void readChannels(const Vector& point, ChannelSample& sample) const
@@ -148,11 +148,11 @@ private:
     {
         Color& opacity = candidate.opacity;
         opacity = Appearance::smokeOpacity(volume_, candidate.sample, plan_.length);
-        if (!segment_.wantsColour())
+        if (!segment_.wantsColor())
             opacity *= params_.shadowOpacityScale;
 
-        if (segment_.wantsColour() && volume_.hasFire(FireOpacityMode::OwnOpacity)) {
-            if (isChosenAtRandom()) // The choice has to know about the fire now; otherwise `emitColour` asks.
+        if (segment_.wantsColor() && volume_.hasFire(FireOpacityMode::OwnOpacity)) {
+            if (isChosenAtRandom()) // The choice has to know about the fire now; otherwise `emitColor` asks.
                 takeFireOpacity(candidate);
         } else if (isNegligible(opacity)) {
             if (!volume_.hasFire(FireOpacityMode::FullyVisible))
@@ -207,7 +207,7 @@ private:
         return true;
     }
 
-    bool emitColour(Candidate& candidate)
+    bool emitColor(Candidate& candidate)
     {
         if (volume_.hasFire(FireOpacityMode::OwnOpacity) && !plan_.allOrNothing && !applyFireOpacity(candidate))
             return false;
@@ -250,7 +250,7 @@ private:
         }
         if (candidate.glowOnly && !(glow.sum() > params_.skiptransp))
             return false;
-        segment_.colour = glow * plan_.length;
+        segment_.color = glow * plan_.length;
         return true;
     }
 
@@ -293,7 +293,7 @@ private:
 bool VolumeShader::shadeIsosurface(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep)
 {
     segment.clearStep();
-    const float fullStep = segment.wantsColour() ? params.rendstep : params.rendshadstep;
+    const float fullStep = segment.wantsColor() ? params.rendstep : params.rendshadstep;
     if (!isUsableStep(fullStep * segment.lengthScale))
         return false;
 
@@ -309,10 +309,10 @@ bool VolumeShader::shadeIsosurface(VolumeSegment& segment, Illuminator& illumina
         ray.t = std::max(ray.t, lastTransparent);
 
     ChannelRequests request = textureCoordsRequest();
-    request.set(params.channelUseMask, segment.wantsColour());
+    request.set(params.channelUseMask, segment.wantsColor());
     if (!flags.has(VolumeFlag::TransparencyFromTexture))
         request.set(ChannelRequest::Transparency);
-    const float lengthScale = segment.lengthScale * (segment.wantsColour() ? 1.0f : params.shadowOpacityScale);
+    const float lengthScale = segment.lengthScale * (segment.wantsColor() ? 1.0f : params.shadowOpacityScale);
 
     Color transmittance = kWhite;
     do {
@@ -329,8 +329,8 @@ bool VolumeShader::shadeIsosurface(VolumeSegment& segment, Illuminator& illumina
             lastTransparent = std::max(lastTransparent, ray.t);
         if (transmittance.minComponent() <= illuminator.jitter) {
             segment.opacity = kWhite;
-            if (segment.wantsColour())
-                segment.colour = shadeOpaquePoint(point, sample, length, illuminator);
+            if (segment.wantsColor())
+                segment.color = shadeOpaquePoint(point, sample, length, illuminator);
             return true;
         }
         step = fullStep;

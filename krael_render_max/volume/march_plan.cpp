@@ -13,7 +13,7 @@ namespace {
 bool isAllOrNothing(const VolumeShader& volume, const VolumeSegment& segment, ShadingFlags ray)
 {
     if (volume.flags.has(VolumeFlag::ProbabilisticPrimary))
-        return segment.wantsColour() || !volume.flags.has(VolumeFlag::LightCache);
+        return segment.wantsColor() || !volume.flags.has(VolumeFlag::LightCache);
     return volume.flags.has(VolumeFlag::ProbabilisticBounces) &&
            ray.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
 }
@@ -24,7 +24,7 @@ ChannelRequests neededChannels(const VolumeShader& volume, const VolumeSegment& 
     if (segment.flags.has(SegmentFlag::Probabilistic)) {
         if (volume.hasFire(FireOpacityMode::FullyVisible) || volume.hasFire(FireOpacityMode::OwnOpacity))
             request.set(ChannelRequest::Emission);
-    } else if (segment.wantsColour()) {
+    } else if (segment.wantsColor()) {
         request.set(volume.params.channelUseMask);
     }
 
@@ -66,7 +66,7 @@ VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& s
 
     // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
     const Vector& d = segment.ray.direction;
-    const float cells = segment.wantsColour() ? volume.params.rendstep : volume.params.rendshadstep;
+    const float cells = segment.wantsColor() ? volume.params.rendstep : volume.params.rendshadstep;
     plan.distance = cells / std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
     plan.length = plan.distance * segment.directionLength * segment.lengthScale;
     return plan;

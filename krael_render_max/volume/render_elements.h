@@ -20,10 +20,10 @@ enum class RenderElement : uint32_t {
     Diffuse = 0x100,
     SelfIllumination = 0x200,
     Velocity = 0x400, ///< Motion in the image plane, in red and green.
-    ObjectColour = 0x800,
+    ObjectColor = 0x800,
     Normal = 0x1000,
     Depth = 0x2000,
-    NormalisedDepth = 0x4000, ///< Asks for `Depth`, with its green divided by the ray's alpha.
+    NormalizedDepth = 0x4000, ///< Asks for `Depth`, with its green divided by the ray's alpha.
 };
 using RenderElements = KUtils::Flags<RenderElement>;
 
@@ -31,22 +31,19 @@ using RenderElements = KUtils::Flags<RenderElement>;
 struct RenderChannels {
     static constexpr int kCount = 15;
 
-    std::array<KUtils::Color, kCount> colours{};
+    std::array<KUtils::Color, kCount> colors{};
 
-    KUtils::Color& operator[](RenderElement element) { return colours[std::countr_zero(uint32_t(element))]; }
-    const KUtils::Color& operator[](RenderElement element) const
-    {
-        return colours[std::countr_zero(uint32_t(element))];
-    }
+    KUtils::Color& operator[](RenderElement element) { return colors[std::countr_zero(uint32_t(element))]; }
+    const KUtils::Color& operator[](RenderElement element) const { return colors[std::countr_zero(uint32_t(element))]; }
 
-    void clear() { colours.fill(KUtils::kBlack); }
+    void clear() { colors.fill(KUtils::kBlack); }
 
     /// Adds `weight` times the chosen elements of `other`.
     void accumulate(const RenderChannels& other, RenderElements elements, const KUtils::Color& weight)
     {
         for (uint32_t bits = elements.bits() & ((1u << kCount) - 1); bits != 0; bits &= bits - 1) {
             const int index = std::countr_zero(bits);
-            colours[index] += other.colours[index] * weight;
+            colors[index] += other.colors[index] * weight;
         }
     }
 };

@@ -9,12 +9,12 @@
 [[gnu::always_inline]] inline void readSlots(const VolumeShader& volume, const KUtils::Vector& point,
                                              ChannelRequests request, ChannelSampler sampler, float* values)
 {
-    constexpr uint32_t kColourSlots = uint32_t(ChannelRequest::Colour);
-    constexpr uint32_t kPlainSlots = ((1u << ChannelSlot::kSampledCount) - 1) & ~kColourSlots;
+    constexpr uint32_t kColorSlots = uint32_t(ChannelRequest::Color);
+    constexpr uint32_t kPlainSlots = ((1u << ChannelSlot::kSampledCount) - 1) & ~kColorSlots;
 
     const uint32_t slots = request.bits();
     sampler(volume.channelSlots.data(), point, values, ChannelSlot::kSampledCount, slots & kPlainSlots,
-            slots & kColourSlots, ChannelSlot::Transparency);
+            slots & kColorSlots, ChannelSlot::Transparency);
     if (request.has(ChannelRequest::Unmapped))
         return;
 #pragma GCC unroll 4

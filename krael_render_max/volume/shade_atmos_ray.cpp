@@ -5,28 +5,25 @@
 
 using KUtils::Color;
 
-int shadeAtmosRay(VolumeShaderBoxTree* boxTree, const KUtils::Vector& start, const KUtils::Vector& end, Color* colour,
+int shadeAtmosRay(VolumeShaderBoxTree* boxTree, const KUtils::Vector& start, const KUtils::Vector& end, Color* color,
                   Color& alpha, VolumeShader::Illuminator& illuminator, float time, VolumeShader* const* volumes,
-                  int volumeCount, bool ownShadow, float colourExponent, int probabilisticSamples)
+                  int volumeCount, bool ownShadow, float colorExponent, int probabilisticSamples)
 {
     using Kind = AtmosRay::Kind;
     const bool probabilistic = probabilisticSamples > 0;
-    AtmosRay ray(!colour         ? Kind::AlphaOnly
-                 : probabilistic ? Kind::ProbabilisticColour
-                                 : Kind::Colour,
-                 illuminator, time);
+    AtmosRay ray(!color ? Kind::AlphaOnly : probabilistic ? Kind::ProbabilisticColor : Kind::Color, illuminator, time);
 
     alpha = KUtils::kBlack;
     if (volumeCount <= 0 || !ray.BuildSegments({volumes, size_t(volumeCount)}, boxTree, start, end))
         return 0;
 
-    if (!colour) {
+    if (!color) {
         alpha = ray.ShadeAlpha(ownShadow);
         return 1;
     }
 
     const AtmosRay::Radiance smoke = probabilistic ? ray.ShadeProbabilistic(probabilisticSamples) : ray.Shade();
     alpha = smoke.alpha;
-    *colour = *colour * transmittanceOf(alpha) + applyColourExponent(smoke.colour, alpha, colourExponent);
+    *color = *color * transmittanceOf(alpha) + applyColorExponent(smoke.color, alpha, colorExponent);
     return ray.segmentCount();
 }

@@ -66,10 +66,10 @@ Color smokeNormal(const VolumeShader& volume, const VolumeSegment& segment, floa
 
     Vector drop;
     for (int axis = 0; axis < 3; ++axis) {
-        Vector neighbour = march.point;
-        neighbour[axis] += reach;
+        Vector neighbor = march.point;
+        neighbor[axis] += reach;
         ChannelSample sample;
-        volume.sampleChannels(neighbour, sample, volume.textureCoordsRequest() | ChannelRequest::Transparency, nullptr,
+        volume.sampleChannels(neighbor, sample, volume.textureCoordsRequest() | ChannelRequest::Transparency, nullptr,
                               time);
         drop[axis] = here - volume.getSmokeOpacity(sample, march.stepLength).mean();
     }
@@ -84,8 +84,8 @@ Color smokeNormal(const VolumeShader& volume, const VolumeSegment& segment, floa
 [[gnu::noinline]] void writeUnlitElements(const VolumeShader& volume, const VolumeSegment& segment,
                                           Illuminator& illuminator, float time, bool probabilistic)
 {
-    setElement(illuminator, RenderElement::SelfIllumination, segment.colour);
-    setElement(illuminator, RenderElement::ObjectColour, segment.opacity * volume.renderChannelColour);
+    setElement(illuminator, RenderElement::SelfIllumination, segment.color);
+    setElement(illuminator, RenderElement::ObjectColor, segment.opacity * volume.renderChannelColour);
     if (illuminator.wants(RenderElement::Velocity))
         illuminator.renderChannels[RenderElement::Velocity] = imageVelocity(volume, segment, illuminator);
     if (illuminator.wants(RenderElement::Normal))
@@ -172,9 +172,9 @@ void VolumeShader::shadePoint(VolumeSegment& segment, Illuminator& illuminator, 
                               float fade, const ChannelSample& sample)
 {
     if (!hasFire(FireOpacityMode::FullyVisible)) { // Such fire has had its colour from the march.
-        segment.colour = isEmissionReplacedByLights(illuminator)
-                             ? kBlack
-                             : weightedEmission(*this, segment, sample, probabilistic, fade);
+        segment.color = isEmissionReplacedByLights(illuminator)
+                            ? kBlack
+                            : weightedEmission(*this, segment, sample, probabilistic, fade);
     }
 
     illuminator.setVolume(this);
@@ -187,7 +187,7 @@ void VolumeShader::shadePoint(VolumeSegment& segment, Illuminator& illuminator, 
     setElement(illuminator, RenderElement::Diffuse, albedo);
     if (receivesLight(*this, illuminator) && !isLightingDeferred(*this, illuminator)) {
         addLighting(usesLightCache(*this, illuminator), segment.march.point, illuminator, segment, albedo,
-                    segment.colour);
+                    segment.color);
     }
 }
 
@@ -202,10 +202,10 @@ void VolumeShader::shadeStoredPoint(VolumeSegment& segment, Illuminator& illumin
 }
 
 void VolumeShader::addLighting(bool useLightCache, const Vector& gridPoint, Illuminator& illuminator,
-                               const VolumeSegment& segment, const Color& albedo, Color& colour)
+                               const VolumeSegment& segment, const Color& albedo, Color& color)
 {
-    colour += useLightCache && lightCache ? cachedLighting(*this, gridPoint, illuminator, segment.opacity, albedo)
-                                          : directLighting(*this, gridPoint, illuminator, segment.opacity, albedo);
+    color += useLightCache && lightCache ? cachedLighting(*this, gridPoint, illuminator, segment.opacity, albedo)
+                                         : directLighting(*this, gridPoint, illuminator, segment.opacity, albedo);
 }
 
 Color VolumeShader::shadeOpaquePoint(const Vector& gridPoint, const ChannelSample& sample, float stepLength,
@@ -214,7 +214,7 @@ Color VolumeShader::shadeOpaquePoint(const Vector& gridPoint, const ChannelSampl
     const Color emission = getEmission(sample, stepLength);
     illuminator.setVolume(this);
     setElement(illuminator, RenderElement::SelfIllumination, emission);
-    setElement(illuminator, RenderElement::ObjectColour, renderChannelColour);
+    setElement(illuminator, RenderElement::ObjectColor, renderChannelColour);
     if (!flags.has(VolumeFlag::Diffuse))
         return emission;
 

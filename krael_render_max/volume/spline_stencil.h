@@ -13,10 +13,10 @@ struct SplineTaps {
     /// The uniform quadratic B-spline around the cell nearest to `coordinate`, which is not negative.
     static SplineTaps around(float coordinate)
     {
-        const int centre = int(coordinate + 0.5f);
-        const float t = coordinate - (float(centre) - 0.5f);
+        const int center = int(coordinate + 0.5f);
+        const float t = coordinate - (float(center) - 0.5f);
         const float halfSquare = 0.5f * t * t;
-        return {{centre - 1, centre, centre + 1}, {halfSquare - t + 0.5f, t - t * t + 0.5f, halfSquare}};
+        return {{center - 1, center, center + 1}, {halfSquare - t + 0.5f, t - t * t + 0.5f, halfSquare}};
     }
 
     /// Whether all three cells of `around` lie on an axis of `size` cells.
@@ -93,7 +93,7 @@ private:
         float weights[27];
         for (int tap = 0; tap < 27; ++tap)
             weights[tap] = x.weights[tap % 3] * y.weights[tap / 3 % 3] * z.weights[tap / 9];
-        const int centre[3] = {x.cells[1], y.cells[1], z.cells[1]};
-        return vdbSumCube3x3(grid, gridIndex, centre, weights, 0.0f);
+        const int center[3] = {x.cells[1], y.cells[1], z.cells[1]};
+        return vdbSumCube3x3(grid, gridIndex, center, weights, 0.0f);
     }
 };

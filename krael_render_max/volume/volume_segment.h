@@ -11,7 +11,7 @@ class VolumeShader;
 
 enum class SegmentFlag : uint32_t {
     Finished = 0x1,      ///< The last step has been taken.
-    Colour = 0x2,        ///< Samples are coloured and lit; otherwise only their opacity counts.
+    Color = 0x2,         ///< Samples are coloured and lit; otherwise only their opacity counts.
     HasVelocity = 0x4,   ///< `velocity` is set (particle shaders).
     Probabilistic = 0x8, ///< A step only stores its point; `shadeStoredPoint` colours the few that are chosen.
     Reshading = 0x10,    ///< A stored step is being repeated (particle shaders).
@@ -80,7 +80,7 @@ struct alignas(16) VolumeSegment {
     float inverseDirectionLength = 0.0f;
     float lengthScale = 0.0f; ///< Optical length of one cell along the ray, from the volume's `axisScale`.
 
-    KUtils::Color colour{};  ///< Of the current step, already weighted by its opacity.
+    KUtils::Color color{};   ///< Of the current step, already weighted by its opacity.
     KUtils::Color opacity{}; ///< Of the current step, in [0, 1].
     KUtils::Vector velocity{};
 
@@ -97,8 +97,8 @@ struct alignas(16) VolumeSegment {
     void init(const GridRay& gridRay, VolumeShader* shader, bool clearMarch);
 
     bool isFinished() const { return flags.has(SegmentFlag::Finished); }
-    bool wantsColour() const { return flags.has(SegmentFlag::Colour); }
+    bool wantsColor() const { return flags.has(SegmentFlag::Color); }
 
     /// Makes the current step invisible.
-    void clearStep() { colour = opacity = KUtils::kBlack; }
+    void clearStep() { color = opacity = KUtils::kBlack; }
 };

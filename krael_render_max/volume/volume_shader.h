@@ -216,9 +216,9 @@ public:
     void shadePoint(VolumeSegment& segment, Illuminator& illuminator, float time, bool probabilistic, float fade,
                     const ChannelSample& sample);
 
-    /// Adds `albedo` times the light at a point to `colour`, and fills the lighting elements.
+    /// Adds `albedo` times the light at a point to `color`, and fills the lighting elements.
     void addLighting(bool useLightCache, const KUtils::Vector& gridPoint, Illuminator& illuminator,
-                     const VolumeSegment& segment, const KUtils::Color& albedo, KUtils::Color& colour);
+                     const VolumeSegment& segment, const KUtils::Color& albedo, KUtils::Color& color);
 
     // ---- The surface at "surflevel" (isosurface.cpp) ----
 

@@ -62,7 +62,7 @@ public:
     uint64_t written() const { return written_; }
     const Color& operator[](int index) const { return colors_[index]; }
 
-    /// Calls `visit(index, colour)` for each written index, lowest first.
+    /// Calls `visit(index, color)` for each written index, lowest first.
     template <class Visitor>
     void forEach(Visitor&& visit) const
     {

@@ -43,7 +43,7 @@ struct AdditionalLights : testing::Test {
     WatchedVolume volume{kSize, constant(1.0f)};
 };
 
-TEST_F(AdditionalLights, KeepThePowerAndTheCentreOfTheFire)
+TEST_F(AdditionalLights, KeepThePowerAndTheCenterOfTheFire)
 {
     const Transform gridToWorld{{{Vector(0, 2, 0), Vector(-2, 0, 0), Vector(0, 0, 2)}}, {5, 6, 7}};
     volume.place(gridToWorld);
@@ -57,13 +57,13 @@ TEST_F(AdditionalLights, KeepThePowerAndTheCentreOfTheFire)
 
     const LogCapture log;
     const Lights lights = gather();
-    Vector centre{};
+    Vector center{};
     for (const FireLightProps& light : lights) {
-        centre += light.position * (light.color.r * 64.0f / emission);
+        center += light.position * (light.color.r * 64.0f / emission);
         EXPECT_NEAR(light.size, 0.6404f * 16.0f, 1e-3f);
     }
     EXPECT_NEAR(power(), emission / 64.0f, emission / 64.0f * 1e-4f);
-    EXPECT_THAT(centre, IsNear(gridToWorld * (moment / emission), 0.01f));
+    EXPECT_THAT(center, IsNear(gridToWorld * (moment / emission), 0.01f));
     EXPECT_TRUE(std::ranges::is_sorted(lights, std::greater(), [](const auto& light) { return light.color.r; }));
     EXPECT_THAT(log.text(), testing::HasSubstr("Additional lights created: " + std::to_string(lights.count())));
 

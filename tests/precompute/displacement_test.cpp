@@ -10,13 +10,13 @@ using enum TextureSlot;
 /// A ball with displacement textures in the chosen slots.
 class DisplacedVolume : public WatchedVolume {
 public:
-    DisplacedVolume(int cells, DisplacementMode mode, std::set<TextureSlot> levels, const Color& colour = kWhite)
-        : WatchedVolume({cells, cells, cells}), centre(float(cells) / 2), levels_(std::move(levels))
+    DisplacedVolume(int cells, DisplacementMode mode, std::set<TextureSlot> levels, const Color& color = kWhite)
+        : WatchedVolume({cells, cells, cells}), center(float(cells) / 2), levels_(std::move(levels))
     {
         params.displ2d = mode;
         params.surflevel = 0.5f;
-        fill(ChannelSlot::Surface, blob(centre, float(cells) * 20 / 32));
-        texture = [colour](auto...) { return colour; };
+        fill(ChannelSlot::Surface, blob(center, float(cells) * 20 / 32));
+        texture = [color](auto...) { return color; };
     }
 
     bool hasTexture(TextureSlot slot) const override { return levels_.contains(slot); }
@@ -24,7 +24,7 @@ public:
     const VectorArray& directions() const { return displacementArrays[kDisplacementDirections]; }
     bool hasNoField() const { return positions().empty() && directions().empty(); }
 
-    const Vector centre;
+    const Vector center;
 
 private:
     std::set<TextureSlot> levels_;
@@ -46,12 +46,12 @@ TEST(Displacement, TheFieldOfABallPointsOutwardsFromItsSurface)
         EXPECT_EQ(volume.texts.back(), "Calculating displacement (level 2), pass 4");
 
         for (int64_t cell = 0; cell < volume.directions().count(); ++cell) {
-            const Vector radius = cellAt(volume.gridSize, cell).toVector() - volume.centre;
+            const Vector radius = cellAt(volume.gridSize, cell).toVector() - volume.center;
             if (std::abs(radius.length() - 10.0f) > 3.0f)
                 continue;
             ASSERT_GT(dot(volume.directions()[cell], normalize(radius)), std::cos(15 * KUtils::kPi / 180));
             // A mean of points on a curved surface lies below it.
-            ASSERT_NEAR((volume.positions()[cell] - volume.centre).length(), 8.75f, 1.25f);
+            ASSERT_NEAR((volume.positions()[cell] - volume.center).length(), 8.75f, 1.25f);
         }
     }
 }
@@ -91,7 +91,7 @@ TEST(Displacement, BakedLevelsMoveTheSurfaceOneAfterTheOther)
         volume.channelMapping[ChannelSlot::Surface].scale = 2.0f; // It must not be baked in.
         ASSERT_FALSE(volume.calcDisplacementLevels(false));
         for (const float edge : {rightEdge, leftEdge})
-            EXPECT_NEAR(volume.sampleSlot(volume.centre + Vector(edge, 0, 0), ChannelSlot::Surface, 0), 1.0f, 0.01f)
+            EXPECT_NEAR(volume.sampleSlot(volume.center + Vector(edge, 0, 0), ChannelSlot::Surface, 0), 1.0f, 0.01f)
                 << "mode " << int(mode);
         EXPECT_TRUE(volume.hasNoField());
         EXPECT_FALSE(volume.flags.has(VolumeFlag::DisplacementReady));

@@ -51,7 +51,7 @@ TEST_F(PassesInScenes, DisplacementAlongTheNormalSwellsASurface)
         EXPECT_NEAR(radius({kind, "puff.displacement=true"}) - radius({}), 1.0f, 0.25f) << kind;
 }
 
-TEST_F(PassesInScenes, TheMotionBlurGridScalesTheBlurByTheShuttersCentre)
+TEST_F(PassesInScenes, TheMotionBlurGridScalesTheBlurByTheShuttersCenter)
 {
     // The grid holds mean offsets and is read as a velocity. So it blurs least when the shutter is centred.
     writeCache("puff.ovr", makePuff());
@@ -62,9 +62,9 @@ TEST_F(PassesInScenes, TheMotionBlurGridScalesTheBlurByTheShuttersCentre)
                       {grid});
     };
     const Picture still = blurred("motion_blur = false", "puff.mbgrid=false");
-    const std::string centred = "motion_blur = true, shutter = 1, shutter_center = 0";
-    const float byVelocity = largestDifference(blurred(centred, "puff.mbgrid=false"), still);
-    EXPECT_LT(largestDifference(blurred(centred, "puff.mbgrid=true"), still), 0.3f * byVelocity);
+    const std::string centered = "motion_blur = true, shutter = 1, shutter_center = 0";
+    const float byVelocity = largestDifference(blurred(centered, "puff.mbgrid=false"), still);
+    EXPECT_LT(largestDifference(blurred(centered, "puff.mbgrid=true"), still), 0.3f * byVelocity);
     EXPECT_GT(
         largestDifference(blurred("motion_blur = true, shutter = 1, shutter_center = 1", "puff.mbgrid=true"), still),
         byVelocity);

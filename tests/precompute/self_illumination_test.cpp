@@ -51,13 +51,13 @@ protected:
 
 TEST_F(Propagation, UniformSmokeFollowsBeerAndLambertWithoutSeams)
 {
-    constexpr Vec3i kSize{21, 21, 21}, kCentre{10, 10, 10};
+    constexpr Vec3i kSize{21, 21, 21}, kCenter{10, 10, 10};
     const SelfIllumMedium medium = makeMedium(kSize, constant(-0.05f));
     for (const int falloff : {0, 1, 2}) {
         params.al_decay = falloff;
-        const std::vector<Color> map = light(medium, {{kCentre, kFlame}});
+        const std::vector<Color> map = light(medium, {{kCenter, kFlame}});
         for (int64_t cell = 0; cell < cellCount(kSize); ++cell) {
-            const Vector offset = (cellAt(kSize, cell) - kCentre).toVector();
+            const Vector offset = (cellAt(kSize, cell) - kCenter).toVector();
             const float distance = offset.length();
             const float longest = std::max({std::abs(offset.x), std::abs(offset.y), std::abs(offset.z)});
             const auto isZeroOrLongest = [&](float x) { return x == 0 || std::abs(x) == longest; };

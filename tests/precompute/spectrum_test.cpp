@@ -45,7 +45,7 @@ TEST(Fft, MatchesTheDirectTransform)
     }
 }
 
-TEST(CosSpectrum, ThereAndBackAveragesEachCellWithItsLowerNeighbours)
+TEST(CosSpectrum, ThereAndBackAveragesEachCellWithItsLowerNeighbors)
 {
     const TestSupport::ScopedThreadPool pool;
     CosSpectrum spectrum;

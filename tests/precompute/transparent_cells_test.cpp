@@ -30,16 +30,16 @@ protected:
     }
 
     /// Temperatures of 300 to 2000 that start to glow a third of the way up, or else colour channels.
-    void ignite(FireOpacityMode mode, bool fromColour)
+    void ignite(FireOpacityMode mode, bool fromColor)
     {
         volume.flags.set(VolumeFlag::Emission);
         volume.params.fire_opacity_mode = mode;
-        volume.params.channelUseMask = fromColour ? ChannelRequest::Colour : ChannelRequest::Emission;
-        volume.setChannelSource(nullptr, fromColour ? ChannelSlot::Green : ChannelSlot::Emission,
-                                fromColour ? speckled(0.0f, 1.0f, 2) : speckled(300.0f, 2000.0f, 2));
+        volume.params.channelUseMask = fromColor ? ChannelRequest::Color : ChannelRequest::Emission;
+        volume.setChannelSource(nullptr, fromColor ? ChannelSlot::Green : ChannelSlot::Emission,
+                                fromColor ? speckled(0.0f, 1.0f, 2) : speckled(300.0f, 2000.0f, 2));
         volume.channelMapping[ChannelSlot::Emission] = {-300.0f / 1700.0f, 1.0f / 1700.0f};
-        volume.emissionRamp = fromColour ? nullptr : glow.data();
-        volume.fireOpacityRamp = fromColour ? nullptr : absorption.data();
+        volume.emissionRamp = fromColor ? nullptr : glow.data();
+        volume.fireOpacityRamp = fromColor ? nullptr : absorption.data();
     }
 
     std::vector<Shaded> shadeRays()
@@ -87,15 +87,15 @@ TEST_F(TransparentCells, MarksMostOfTheGridAndChangesNoRay)
     const struct {
         Sampler sampler;
         FireOpacityMode mode;
-        bool fromColour, smokeRamp;
+        bool fromColor, smokeRamp;
     } cases[] = {
         {Sampler::Spline, SmokeOpacity, false, true}, {Sampler::Trilinear, FullyVisible, false, false},
         {Sampler::Spline, OwnOpacity, false, false},  {Sampler::Spline, FullyVisible, true, false},
         {Sampler::Trilinear, OwnOpacity, true, true},
     };
-    for (const auto& [sampler, mode, fromColour, smokeRamp] : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", from colour " << fromColour);
-        ignite(mode, fromColour);
+    for (const auto& [sampler, mode, fromColor, smokeRamp] : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", from colour " << fromColor);
+        ignite(mode, fromColor);
         volume.params.sampler = sampler;
         volume.opacityRamp = smokeRamp ? absorption.data() : nullptr;
         volume.channelMapping[ChannelSlot::Transparency].scale = smokeRamp ? 4.0f : 1.0f;
@@ -107,7 +107,7 @@ TEST_F(TransparentCells, MarksMostOfTheGridAndChangesNoRay)
         EXPECT_GT(std::ranges::count(marks(), true), 0.8 * cellCount(kSize) / 13);
         const std::vector<Shaded> with = shadeRays();
         for (size_t i = 0; i < with.size(); ++i) {
-            ASSERT_THAT(with[i].colour, IsNear(without[i].colour, 1e-6f));
+            ASSERT_THAT(with[i].color, IsNear(without[i].color, 1e-6f));
             ASSERT_THAT(with[i].alpha, IsNear(without[i].alpha, 1e-6f));
         }
     }

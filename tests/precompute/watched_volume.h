@@ -30,7 +30,7 @@ std::vector<T> valuesOf(const GridChannelProxy<T>& grid)
 }
 
 /// Falls from 1 at the centre to 0 at the radius.
-inline Field blob(const Vector& centre, float radius)
+inline Field blob(const Vector& center, float radius)
 {
-    return [=](const Vector& p) { return std::max(0.0f, 1.0f - (p - centre).length() / radius); };
+    return [=](const Vector& p) { return std::max(0.0f, 1.0f - (p - center).length() / radius); };
 }

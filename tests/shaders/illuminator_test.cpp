@@ -100,9 +100,9 @@ TEST_F(Illuminator, ASampleIsDimmedOnlyByTheMediumInFrontOfIt)
 
         VolumeSegment segment;
         segment.ray.t = 1.0f;
-        KUtils::Color colour = kWhite;
-        illuminator.applyMediumAttenuation(colour, segment);
-        EXPECT_THAT(colour * context.mediumTransmittance, IsNear(Vector(0.5f, 1.0f / 1024.0f, 1.0f), 1e-6f));
+        KUtils::Color color = kWhite;
+        illuminator.applyMediumAttenuation(color, segment);
+        EXPECT_THAT(color * context.mediumTransmittance, IsNear(Vector(0.5f, 1.0f / 1024.0f, 1.0f), 1e-6f));
     });
 }
 
@@ -157,7 +157,7 @@ TEST_F(Illuminator, ARayInGlassIsFinishedWithWhatLiesOutside)
         const GlassQuery query{&volume, 0.0f, true, &glass, {identity, identity}, {}};
         VolumeSegment segment;
         segment.init(GridRay::make(identity, {0.1f, 0.2f, 0.0f}, {0, 0, 1}, 0.0f, 10.0f), &volume, true);
-        segment.flags.set(SegmentFlag::Colour);
+        segment.flags.set(SegmentFlag::Color);
         ParticleRayInfo info;
         EXPECT_TRUE(illuminator.traceGlass(query, segment, info)) << "not in any medium";
 
@@ -165,7 +165,7 @@ TEST_F(Illuminator, ARayInGlassIsFinishedWithWhatLiesOutside)
         const ScopedRestore media(context.media);
         context.media.enter(ink);
         EXPECT_FALSE(illuminator.traceGlass(query, segment, info));
-        EXPECT_EQ(segment.colour, job.background);
+        EXPECT_EQ(segment.color, job.background);
         EXPECT_TRUE(segment.isFinished());
         EXPECT_EQ(context.media.count, 1);
     });
@@ -180,10 +180,10 @@ TEST_F(Illuminator, EmissionReachesTheLightSelectsWhosePathsMatch)
                                                         {.lightMask = 1, .index = 6, .tree = {0, &reflection, 1}}};
         const ScopedRestore routing(context.core->emissionRouting,
                                     {.gi = 1, .lighting = 2, .selfIllumination = 3, .filtered = filtered});
-        const auto reached = [&](KUtils::RayFlags flags, const KUtils::Color& colour) {
+        const auto reached = [&](KUtils::RayFlags flags, const KUtils::Color& color) {
             const KUtils::ScopedContext child(context.spawn(kWhite, flags));
             child->lightSelect.wanted = KUtils::kAllLightSelects;
-            VolumeShaderKrael::addRenderElementContribution(*child, colour);
+            VolumeShaderKrael::addRenderElementContribution(*child, color);
             return child->lightSelect.written();
         };
         EXPECT_EQ(reached(RayFlag::GI, kWhite), 0b101010u);

@@ -12,7 +12,7 @@ using KUtils::Vector;
 
 namespace {
 
-constexpr Vector kCentre(24.0f);
+constexpr Vector kCenter(24.0f);
 constexpr float kRadius = 12.0f;
 
 class Isosurface : public SceneTest {
@@ -34,8 +34,8 @@ protected:
             };
             const Transform toWorld = ball.getObjectTransform(0.0f);
             for (int i = 0; i < 1000; ++i, ++context.rayId) {
-                const Vector origin = kCentre + normalize(anywhere()) * 60.0f;
-                const RaySpan span{origin, normalize(kCentre + anywhere() * 6.0f - origin)};
+                const Vector origin = kCenter + normalize(anywhere()) * 60.0f;
+                const RaySpan span{origin, normalize(kCenter + anywhere() * 6.0f - origin)};
                 KUtils::Ray ray{{toWorld * span.origin, toWorld.m * span.direction}};
                 ray.context = &context;
                 std::optional<KUtils::SurfaceInfo> hit;
@@ -47,7 +47,7 @@ protected:
     }
 
     SceneVolume& ball =
-        SceneVolume::add(Mode::Isosurface, 48, [](const Vector& p) { return 20.0f - (p - kCentre).length(); });
+        SceneVolume::add(Mode::Isosurface, 48, [](const Vector& p) { return 20.0f - (p - kCenter).length(); });
 };
 
 TEST_F(Isosurface, HitsAndNormalsLieOnTheBallUnderAMirroredRotatedStretch)
@@ -56,7 +56,7 @@ TEST_F(Isosurface, HitsAndNormalsLieOnTheBallUnderAMirroredRotatedStretch)
     ball.place(toWorld);
     shoot([&](const RaySpan& ray, const auto& hit) {
         ASSERT_TRUE(hit);
-        const Vector radial = ray.at(hit->distance) - kCentre;
+        const Vector radial = ray.at(hit->distance) - kCenter;
         EXPECT_NEAR(radial.length(), kRadius, 0.05f);
         const Vector normalInGrid = normalize(transpose(toWorld.m) * hit->normal);
         EXPECT_GT(dot(normalInGrid, normalize(radial)), std::cos(5.0f * KUtils::kPi / 180.0f));
@@ -88,7 +88,7 @@ TEST_P(Cutter, LeavesTheIntersectionOfTheTwoSolids)
         for (float t = 45.0f; t < 75.0f; t += 0.01f) {
             const Vector p = ray.at(t);
             const auto holds = [&](const Box& box) { return box.widened(cut.inverted ? -growth : growth).contains(p); };
-            if ((p - kCentre).length() < kRadius + growth && std::ranges::any_of(cut.boxes, holds) != cut.inverted)
+            if ((p - kCenter).length() < kRadius + growth && std::ranges::any_of(cut.boxes, holds) != cut.inverted)
                 return t;
         }
         return KUtils::kLargeFloat;
@@ -100,7 +100,7 @@ TEST_P(Cutter, LeavesTheIntersectionOfTheTwoSolids)
         const float distance = hit ? hit->distance : KUtils::kLargeFloat;
         EXPECT_GE(distance, firstInside(ray, 0.06f) - 0.01f);
         EXPECT_LE(distance, firstInside(ray, -0.06f));
-        if (hit && (hit->point - kCentre).length() < kRadius - 0.1f) {
+        if (hit && (hit->point - kCenter).length() < kRadius - 0.1f) {
             ++cutFaces;
             EXPECT_LT(dot(hit->normal, ray.direction), 0.0f);
         }
@@ -113,7 +113,7 @@ TEST_F(Isosurface, IsLitByItsMaterialWithoutShadowingItself)
 {
     ball.sceneNode->SetMtl(Krender::createMaterial({.diffuse = KUtils::Color(0.8f)}));
     for (const float x : {0.0f, 3.3f, 7.1f, 10.0f}) {
-        Krender::RenderJob job = singleRay(kCentre + Vector(x, 0.4f, 50.0f), {0, 0, -1});
+        Krender::RenderJob job = singleRay(kCenter + Vector(x, 0.4f, 50.0f), {0, 0, -1});
         job.lights = {sunlight({0, 0, -1})};
         EXPECT_NEAR(renderPixel(job).color.g, 0.8f * std::sqrt(1.0f - KUtils::sqr(x / kRadius)), 0.02f) << x;
     }
@@ -130,15 +130,15 @@ TEST_F(Isosurface, ShadowsACacheCellAlikeWhicheverRayAsksForIt)
         // The ray has just been mirrored off the top of the ball, but the cell lies inside it.
         camera.hit.normal = {0, 0, 1};
         const KUtils::ScopedContext mirrored(camera.spawn(KUtils::kWhite, KUtils::RayFlag::Reflection));
-        mirrored->ray.aim(kCentre + Vector(0, 0, kRadius), {0, 0, 1}, ball.asHitObject());
+        mirrored->ray.aim(kCenter + Vector(0, 0, kRadius), {0, 0, 1}, ball.asHitObject());
 
         VolumeShaderKrael smoke;
         smoke.flags = VolumeFlag::Atmospheric;
         VolumeShaderKrael::IlluminatorKrael illuminator(*mirrored, true);
         illuminator.setVolume(&smoke);
         illuminator.flags.set({ShadingFlag::FixedSampleIndex, ShadingFlag::LightingCacheCell});
-        EXPECT_EQ(illuminator.computeLighting(kCentre, KUtils::kWhite).g, 0.0f);
-        EXPECT_GT(illuminator.computeLighting(kCentre + Vector(20, 0, 0), KUtils::kWhite).g, 0.0f);
+        EXPECT_EQ(illuminator.computeLighting(kCenter, KUtils::kWhite).g, 0.0f);
+        EXPECT_GT(illuminator.computeLighting(kCenter + Vector(20, 0, 0), KUtils::kWhite).g, 0.0f);
         ++asked;
     });
     render(job);
@@ -151,7 +151,7 @@ TEST_F(Isosurface, GlassIsEnteredAndLeftByRefractedAndShadowRays)
     ball.sceneNode->SetMtl(Krender::createMaterial(
         {.diffuse = KUtils::kBlack, .refraction = KUtils::Color(0.5f), .ior = 1.0f, .absorption = {0, absorption, 0}}));
 
-    Krender::RenderJob through = singleRay(kCentre + Vector(0, 0, 50), {0, 0, -1});
+    Krender::RenderJob through = singleRay(kCenter + Vector(0, 0, 50), {0, 0, -1});
     through.background = KUtils::kWhite;
     const KUtils::Color expected(0.25f, 0.25f * std::exp(-absorption * 2.0f * kRadius), 0.25f);
     EXPECT_THAT(renderPixel(through).color, IsNear(expected, 0.002f));

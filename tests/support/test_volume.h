@@ -60,9 +60,9 @@ public:
     }
 
     /// Fire of one colour everywhere. `logTransmittance` is per cell, for fire with its own opacity.
-    void ignite(const KUtils::Color& colour, FireOpacityMode mode, float logTransmittance = 0.0f)
+    void ignite(const KUtils::Color& color, FireOpacityMode mode, float logTransmittance = 0.0f)
     {
-        emissionTable_.assign(kRampSize, colour);
+        emissionTable_.assign(kRampSize, color);
         fireOpacityTable_.assign(kRampSize, logTransmittance);
         emissionRamp = emissionTable_.data();
         fireOpacityRamp = fireOpacityTable_.data();

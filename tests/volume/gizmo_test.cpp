@@ -12,7 +12,7 @@ Box slabOf(float fromX, float toX)
 std::vector<float> cuts(VolumeShader& volume, float time = 0.0f)
 {
     TestRay ray;
-    AtmosRay atmos(AtmosRay::Kind::Colour, ray.illuminator, time);
+    AtmosRay atmos(AtmosRay::Kind::Color, ray.illuminator, time);
     atmos.BuildSegments(std::array{&volume}, nullptr, ray.start, ray.end);
     std::vector<float> ends;
     for (const VolumeSegment* segment = atmos.firstSegment(); segment; segment = segment->next)

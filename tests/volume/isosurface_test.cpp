@@ -34,8 +34,8 @@ public:
 
 TEST(Isosurface, FindsBothSidesOfASphere)
 {
-    const Vector centre(15.3f, 14.8f, 16.1f);
-    Liquid ball({32, 32, 32}, [&](const Vector& p) { return 10.0f - (p - centre).length(); });
+    const Vector center(15.3f, 14.8f, 16.1f);
+    Liquid ball({32, 32, 32}, [&](const Vector& p) { return 10.0f - (p - center).length(); });
     ball.params.sampler = Sampler::Spline;
 
     std::mt19937 random(2);
@@ -44,19 +44,19 @@ TEST(Isosurface, FindsBothSidesOfASphere)
     for (int i = 0; i < 200; ++i) {
         const Vector direction = anyDirection();
         const float miss = 7.0f * float(i) / 200;
-        const Vector origin = centre + normalize(cross(direction, anyDirection())) * miss - direction * 40.0f;
+        const Vector origin = center + normalize(cross(direction, anyDirection())) * miss - direction * 40.0f;
         const float halfChord = std::sqrt(100.0f - miss * miss);
 
         for (auto [wanted, t] : {std::pair{Crossing::Entering, 40 - halfChord}, {Crossing::Leaving, 40 + halfChord}}) {
             const SurfaceHit hit = trace(ball, origin, direction, wanted);
             ASSERT_TRUE(hit.found && !hit.startsInside);
             ASSERT_NEAR(hit.t, t, 0.05f);
-            ASSERT_GT(dot(hit.normal, normalize(origin + direction * t - centre)), std::cos(KUtils::kPi / 180));
+            ASSERT_GT(dot(hit.normal, normalize(origin + direction * t - center)), std::cos(KUtils::kPi / 180));
         }
     }
-    EXPECT_FALSE(trace(ball, centre + Vector(-40, 10.5f, 0), {1, 0, 0}, Crossing::Any).found);
-    EXPECT_FALSE(trace(ball, centre, {1, 0, 0}, Crossing::Entering).found);
-    EXPECT_TRUE(trace(ball, centre, {1, 0, 0}, Crossing::Leaving).startsInside);
+    EXPECT_FALSE(trace(ball, center + Vector(-40, 10.5f, 0), {1, 0, 0}, Crossing::Any).found);
+    EXPECT_FALSE(trace(ball, center, {1, 0, 0}, Crossing::Entering).found);
+    EXPECT_TRUE(trace(ball, center, {1, 0, 0}, Crossing::Leaving).startsInside);
 }
 
 TEST(Isosurface, TheGridsWallsCloseTheSurface)

@@ -100,7 +100,7 @@ TEST(LightCache, EveryWayOfLightingAgreesAndAddsSelfIllumination)
         choose(volume);
 
         const Shaded shaded = TestRay().shade({&volume});
-        EXPECT_THAT(shaded.colour, IsNear(shaded.alpha * Color(3, 1, 1), 1e-4f)) << &choose - ways;
+        EXPECT_THAT(shaded.color, IsNear(shaded.alpha * Color(3, 1, 1), 1e-4f)) << &choose - ways;
         EXPECT_EQ(volume.getSelfIllumination({34.0f, 1.0f, 1.0f}), kBlack);
     }
 }

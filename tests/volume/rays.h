@@ -16,11 +16,11 @@ inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// The usual grid, and a ray along its length that takes 42 samples of 0.8 cells, or 17 shadow samples of 2.
 inline constexpr Vec3i kBar{33, 4, 4};
-inline constexpr float kColourLength = 42 * 0.8f;
+inline constexpr float kColorLength = 42 * 0.8f;
 inline constexpr float kShadowLength = 17 * 2.0f;
 
 struct Shaded {
-    Color colour{};
+    Color color{};
     Color alpha{};
     int segments = 0;
 };
@@ -39,7 +39,7 @@ struct TestRay {
     Shaded shade(const std::vector<VolumeShader*>& volumes)
     {
         Shaded result{background};
-        result.segments = shadeAtmosRay(tree, start, end, &result.colour, result.alpha, illuminator, time,
+        result.segments = shadeAtmosRay(tree, start, end, &result.color, result.alpha, illuminator, time,
                                         volumes.data(), int(volumes.size()), ownShadow, exponent, samples);
         return result;
     }

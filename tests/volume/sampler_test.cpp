@@ -40,15 +40,15 @@ std::vector<Vector> pointsAllAround()
 TEST(Samplers, ReproduceALinearFieldAndHoldItsBorderValuesOutside)
 {
     const auto channel = makeChannel(kSize, linear);
-    const auto colours = makeChannel<Color>(kSize, [](const Vector& p) { return Color(p.x, p.y, p.z); });
+    const auto colors = makeChannel<Color>(kSize, [](const Vector& p) { return Color(p.x, p.y, p.z); });
     for (const Vector& p : pointsAllAround()) {
         const Vector inside = minPerAxis(maxPerAxis(p, Vector(0.0f)), kSize.toVector() - Vector(1.0f));
         const Vector cell(std::round(inside.x), std::round(inside.y), std::round(inside.z));
         ASSERT_EQ(sample(channel, Sampler::Nearest, p), linear(cell));
         ASSERT_NEAR(sample(channel, Sampler::Trilinear, p), linear(inside), 2e-5f);
         ASSERT_NEAR(sample(channel, Sampler::Spline, p), linear(inside), 2e-5f);
-        ASSERT_THAT(sampleColorChannelsTrilinear(colours, p), IsNear(inside, 1e-5f));
-        ASSERT_THAT(sampleColorChannelsSpline(colours, p), IsNear(inside, 1e-5f));
+        ASSERT_THAT(sampleColorChannelsTrilinear(colors, p), IsNear(inside, 1e-5f));
+        ASSERT_THAT(sampleColorChannelsSpline(colors, p), IsNear(inside, 1e-5f));
     }
 }
 
@@ -119,14 +119,14 @@ TEST(Samplers, StayInsideTheGridWhateverThePoint)
     }
 }
 
-TEST(SampleChannels, EmptyCellsDoNotDimTheColourOfTheSmoke)
+TEST(SampleChannels, EmptyCellsDoNotDimTheColorOfTheSmoke)
 {
     TestVolume volume(kSize, [](const Vector& p) { return p.x <= 2.0f ? 0.5f : 0.0f; });
     volume.fill(ChannelSlot::Red, [](const Vector& p) { return p.x <= 2.0f ? 0.8f : 0.1f; });
     const auto redAt = [&](float x, Sampler sampler) {
         ChannelSample sample;
-        volume.sampleChannels({x, 2, 2}, sample, ChannelRequest::Colour, nullptr, 0.0f, sampler);
-        return sample.colour().r;
+        volume.sampleChannels({x, 2, 2}, sample, ChannelRequest::Color, nullptr, 0.0f, sampler);
+        return sample.color().r;
     };
     EXPECT_FLOAT_EQ(redAt(2.9f, Sampler::Trilinear), 0.8f);
     EXPECT_EQ(redAt(4.5f, Sampler::Trilinear), 0.0f);
@@ -177,15 +177,15 @@ TEST(Splat, ConservesSumAndCentroidAndLosesOnlyWhatFallsOutside)
     };
     for (const auto& [point, kept, centroid] : cases) {
         std::vector<float> scalars(cellCount(kSize)), weights(cellCount(kSize));
-        std::vector<Color> colours(cellCount(kSize));
+        std::vector<Color> colors(cellCount(kSize));
         splatScalarTrilinear(scalars.data(), kSize, point, 8.0f);
-        splatColorTrilinearWeighted(colours.data(), kSize, point, {1, 2, 8}, weights.data());
+        splatColorTrilinearWeighted(colors.data(), kSize, point, {1, 2, 8}, weights.data());
 
         float sum = 0.0f;
         Vector moment{};
         for (int64_t cell = 0; cell < cellCount(kSize); ++cell) {
             ASSERT_GE(weights[cell], 0.0f);
-            ASSERT_EQ(colours[cell].b, scalars[cell]);
+            ASSERT_EQ(colors[cell].b, scalars[cell]);
             sum += scalars[cell] / 8.0f;
             moment += cellAt(kSize, cell).toVector() * weights[cell];
         }

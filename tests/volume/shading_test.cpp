@@ -4,11 +4,11 @@
 
 namespace {
 
-VolumeSegment colourSegment(VolumeShader& volume)
+VolumeSegment colorSegment(VolumeShader& volume)
 {
     VolumeSegment segment;
     segment.init(GridRay::make(Transform::identity(), {0, 2, 2}, {1, 0, 0}, 0.0f, 33.0f), &volume, true);
-    segment.flags.set(SegmentFlag::Colour);
+    segment.flags.set(SegmentFlag::Color);
     return segment;
 }
 
@@ -77,7 +77,7 @@ TEST(Appearance, TexturesReplaceOrModulateTheirOwnQuantity)
     volume.emissionRamp = nullptr;
     volume.fireOpacityRamp = nullptr;
     volume.params.diffuseFromColour = true;
-    volume.params.channelUseMask = ChannelRequest::Colour;
+    volume.params.channelUseMask = ChannelRequest::Color;
     EXPECT_EQ(volume.getEmission(sample, 1.0f), Color(0.7f, 0.0f, 0.9f));
     EXPECT_EQ(volume.getDiffuseColor(sample), Color(0.7f, -0.8f, 0.9f));
 }
@@ -88,7 +88,7 @@ TEST(Step, AsGeometryItSkipsToTheSmokeAndLeavesTheLightingForLater)
     volume.flags = {VolumeFlag::GridSet, VolumeFlag::Diffuse, VolumeFlag::Jitter};
     TestIlluminator illuminator;
     illuminator.renderElementMask = RenderElement::Diffuse;
-    VolumeSegment segment = colourSegment(volume);
+    VolumeSegment segment = colorSegment(volume);
 
     ASSERT_TRUE(volume.shade(segment, illuminator, 0.0f, true));
     EXPECT_NEAR(segment.march.point.x, 0.8f * (14 - illuminator.jitter), 1e-4f);
@@ -103,7 +103,7 @@ TEST(Step, AsGeometryItSkipsToTheSmokeAndLeavesTheLightingForLater)
 
     // Heat haze has to see every step, even an empty one.
     volume.flags.set(VolumeFlag::RayBending);
-    segment = colourSegment(volume);
+    segment = colorSegment(volume);
     EXPECT_TRUE(volume.shade(segment, illuminator, 0.0f, true));
     EXPECT_EQ(std::pair(segment.ray.t, segment.opacity), std::pair(0.8f, kBlack));
 }
@@ -118,11 +118,11 @@ TEST(Step, AsASurfaceItStopsWhereTheTransmittanceFallsToTheJitter)
     illuminator.renderElementMask = RenderElement::RawLighting;
     illuminator.jitter = 0.2f; // Between 0.5^2 and 0.5^2.5: the fifth cell of smoke.
 
-    VolumeSegment segment = colourSegment(volume);
+    VolumeSegment segment = colorSegment(volume);
     ASSERT_TRUE(volume.shadeIsosurface(segment, illuminator, 0.0f, true));
     EXPECT_EQ(segment.ray.t, 15.0f);
     EXPECT_EQ(segment.opacity, kWhite);
-    EXPECT_EQ(segment.colour, volume.params.simpleColor);
+    EXPECT_EQ(segment.color, volume.params.simpleColor);
     EXPECT_EQ(illuminator.renderChannels[RenderElement::RawLighting], Color(1, 0, 1));
 
     illuminator.jitter = 0.0f;
@@ -149,7 +149,7 @@ TEST(RenderElements, AddUpToTheImageWhereFireFollowsSmoke)
 
         const RenderChannels& elements = ray.illuminator.renderChannels;
         const Color smoke = alphaOf(0.05f * 12 * 0.8f);
-        EXPECT_THAT(elements[Lighting] + elements[SelfIllumination], IsNear(shaded.colour, 1e-5f));
+        EXPECT_THAT(elements[Lighting] + elements[SelfIllumination], IsNear(shaded.color, 1e-5f));
         EXPECT_THAT(elements[Diffuse], IsNear(smoke * 0.5f, kMarchTolerance));
         EXPECT_THAT(elements[RawLighting], IsNear(elements[Diffuse] * 8.0f, 1e-5f));
     }
@@ -163,7 +163,7 @@ TEST(RenderElements, DescribeAnOpaqueWall)
     volume.params.volzdepth = 1;
     volume.velocity = [](auto) { return Vector(5.0f, 1.0f, 3.0f); };
     TestRay ray;
-    ray.illuminator.renderElementMask = {Normal, Velocity, NormalisedDepth};
+    ray.illuminator.renderElementMask = {Normal, Velocity, NormalizedDepth};
     const RenderChannels& elements = ray.illuminator.renderChannels;
     const float opacity = alphaOf(4.0f * 0.8f).r, distance = 20.4f;
 

@@ -199,11 +199,11 @@ void Bezier::fixHandle(int index)
     if (!constrained || !isValid() || index < 0 || index >= points.count() || isKnot(index))
         return;
     const int knot = knotOf(index);
-    const int neighbour = knot + (index - knot) * kPointsPerKnot;
-    if (neighbour < 0 || neighbour >= points.count())
+    const int neighbor = knot + (index - knot) * kPointsPerKnot;
+    if (neighbor < 0 || neighbor >= points.count())
         return;
 
-    const float limit = points[neighbour].x;
+    const float limit = points[neighbor].x;
     const float reach = points[index].x - points[knot].x;
     const bool overshoots = index < knot ? points[index].x < limit : points[index].x > limit;
     if (overshoots && reach != 0.0f)

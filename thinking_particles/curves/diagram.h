@@ -14,9 +14,9 @@ namespace CDRUtils {
 
 /// The low 16 bits of a curve editor's window style, and the flags of a curve file.
 enum class DiagramFlag : std::uint16_t {
-    DragPastNeighbours = 0x1, ///< Spline mode: a dragged key may overtake others; the keys are sorted afterwards.
-    Unordered = 0x2,          ///< No x order: a parametric spline, or a Bezier curve without constraints.
-    MonotoneY = 0x4,          ///< Spline mode: y never overshoots, and stays level beyond the end keys.
+    DragPastNeighbors = 0x1, ///< Spline mode: a dragged key may overtake others; the keys are sorted afterwards.
+    Unordered = 0x2,         ///< No x order: a parametric spline, or a Bezier curve without constraints.
+    MonotoneY = 0x4,         ///< Spline mode: y never overshoots, and stays level beyond the end keys.
     LogarithmicX = 0x8,
     LogarithmicY = 0x10,
     SaturateX = 0x20,  ///< Spline mode: x beyond the end keys maps to those keys.

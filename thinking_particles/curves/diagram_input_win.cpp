@@ -124,7 +124,7 @@ void CDiagramControl::dragKeys(Vec2f target)
     auto& values = diagram_.values;
     const int hot = hotPoint();
     target = diagram_.toValue(target);
-    if (!diagram_.flags().hasAny({DiagramFlag::DragPastNeighbours, DiagramFlag::Unordered})) {
+    if (!diagram_.flags().hasAny({DiagramFlag::DragPastNeighbors, DiagramFlag::Unordered})) {
         target.x = hot > 0 ? std::max(target.x, values[hot - 1].x) : target.x;
         target.x = hot + 1 < values.count() ? std::min(target.x, values[hot + 1].x) : target.x;
     }

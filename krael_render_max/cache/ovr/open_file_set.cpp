@@ -12,7 +12,7 @@ constexpr float kMinLoad = 0.25f;
 constexpr float kMaxLoad = 0.8f;
 
 /// A table that is at least half full grows rather than widen its neighbourhoods beyond this.
-constexpr uint32_t kWidestNeighbourhood = 32;
+constexpr uint32_t kWidestNeighborhood = 32;
 
 uint32_t hashString(const char* path)
 {
@@ -50,7 +50,7 @@ bool OpenFileSet::remove(const char* path)
 bool OpenFileSet::find(const char* path, uint32_t& index)
 {
     index = hashString(path);
-    for (uint32_t probed = 0; probed < neighbourhood_ && slot(index); ++probed, ++index)
+    for (uint32_t probed = 0; probed < neighborhood_ && slot(index); ++probed, ++index)
         if (std::strcmp(slot(index), path) == 0)
             return true;
     return false;
@@ -63,12 +63,12 @@ void OpenFileSet::place(const char* path, bool mayGrow)
     while (slot(home + distance))
         ++distance;
 
-    while (distance >= neighbourhood_) {
+    while (distance >= neighborhood_) {
         if (findFreeSlot(distance, home))
             continue;
-        if (mayGrow && neighbourhood_ >= kWidestNeighbourhood && load() >= 0.5f && rehash(2 * capacity_))
+        if (mayGrow && neighborhood_ >= kWidestNeighborhood && load() >= 0.5f && rehash(2 * capacity_))
             return place(path, mayGrow);
-        neighbourhood_ += kNeighbourhoodStep;
+        neighborhood_ += kNeighborhoodStep;
     }
     slot(home + distance) = path;
 }
@@ -77,9 +77,9 @@ void OpenFileSet::place(const char* path, bool mayGrow)
 bool OpenFileSet::findFreeSlot(uint32_t& distance, uint32_t home)
 {
     const uint32_t freeSlot = home + distance;
-    for (uint32_t back = neighbourhood_ - 1; back > 0; --back) {
+    for (uint32_t back = neighborhood_ - 1; back > 0; --back) {
         const char*& candidate = slot(freeSlot - back);
-        if (wrap(freeSlot - hashString(candidate)) < neighbourhood_) {
+        if (wrap(freeSlot - hashString(candidate)) < neighborhood_) {
             slot(freeSlot) = std::exchange(candidate, nullptr);
             distance -= back;
             return true;
@@ -91,7 +91,7 @@ bool OpenFileSet::findFreeSlot(uint32_t& distance, uint32_t home)
 /// Moves back the paths that a search would no longer reach across the emptied slot.
 void OpenFileSet::closeGap(uint32_t hole)
 {
-    for (uint32_t next = hole + 1; next - hole < neighbourhood_ && slot(next); ++next) {
+    for (uint32_t next = hole + 1; next - hole < neighborhood_ && slot(next); ++next) {
         if (wrap(next - hashString(slot(next))) >= next - hole) {
             slot(hole) = std::exchange(slot(next), nullptr);
             hole = next;
@@ -113,7 +113,7 @@ bool OpenFileSet::rehash(uint32_t newCapacity)
     const auto oldLarge = std::exchange(largeTable_, std::move(table));
     const std::span<const char* const> oldSlots(oldLarge ? oldLarge.get() : oldSmall.data(), capacity_);
     capacity_ = newCapacity;
-    neighbourhood_ = kNeighbourhoodStep;
+    neighborhood_ = kNeighborhoodStep;
     for (const char* path : oldSlots)
         if (path)
             place(path, false);

@@ -7,7 +7,7 @@
 
 /// A set of paths that it does not own, compared byte for byte. Not thread-safe.
 ///
-/// Open addressing with neighbourhoods: every path lies less than `neighbourhood_` slots after its home slot, with no
+/// Open addressing with neighbourhoods: every path lies less than `neighborhood_` slots after its home slot, with no
 /// empty slot in between, so that a search is short even when the table is nearly full.
 class OpenFileSet {
 public:
@@ -22,7 +22,7 @@ public:
 
 private:
     static constexpr uint32_t kSmallestCapacity = 16;
-    static constexpr uint32_t kNeighbourhoodStep = 4;
+    static constexpr uint32_t kNeighborhoodStep = 4;
 
     /// Null when empty. Indices wrap around.
     const char*& slot(uint32_t index) { return (largeTable_ ? largeTable_.get() : smallTable_.data())[wrap(index)]; }
@@ -39,5 +39,5 @@ private:
     KUtils::Block<const char*> largeTable_;
     uint32_t capacity_ = kSmallestCapacity; ///< A power of two.
     uint32_t count_ = 0;
-    uint32_t neighbourhood_ = kNeighbourhoodStep;
+    uint32_t neighborhood_ = kNeighborhoodStep;
 };

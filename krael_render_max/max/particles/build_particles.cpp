@@ -109,10 +109,10 @@ private:
         auto* node = static_cast<INode*>(tree.GetReference(0));
 
         const auto ticksPerFrame = float(GetTicksPerFrame());
-        const TimeValue centre = KUtils::saturatingCast(double(ticksPerFrame * volume_.params.shutterOffset) + time_);
+        const TimeValue center = KUtils::saturatingCast(double(ticksPerFrame * volume_.params.shutterOffset) + time_);
         const auto at = [&](float side) {
             const TimeValue t =
-                KUtils::saturatingCast(centre + double(side * volume_.params.shutterLength * ticksPerFrame));
+                KUtils::saturatingCast(center + double(side * volume_.params.shutterLength * ticksPerFrame));
             return node ? toTransform(getRenderObjectTM(*node, t)) : Transform::identity();
         };
         return {at(-0.5f), at(0.5f)};

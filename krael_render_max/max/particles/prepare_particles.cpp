@@ -36,7 +36,7 @@ struct MapParameter {
 constexpr MapParameter kMapParameters[] = {
     {ParticleMap::kReflection, ParticleFlag::ReflectionMap, "usereflmap", "reflmap"},
     {ParticleMap::kEnvironment, ParticleFlag::EnvironmentMap, "useenvmap", "envmap"},
-    {ParticleMap::kColour, ParticleFlag::ColourMap, "usecolormap", "colormap"},
+    {ParticleMap::kColor, ParticleFlag::ColorMap, "usecolormap", "colormap"},
 };
 
 /// Null when the switch is off, which leaves the reference as it is.

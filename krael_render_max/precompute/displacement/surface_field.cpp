@@ -22,7 +22,7 @@ public:
 
     FieldResult build()
     {
-        if (findInside() && seedSurfaceCells() && smoothVectors() && normalise())
+        if (findInside() && seedSurfaceCells() && smoothVectors() && normalize())
             return FieldResult::Built;
         return aborted_ ? FieldResult::Aborted : FieldResult::NotBuilt;
     }
@@ -102,7 +102,7 @@ private:
     {
         const float value = surface_.storage->read(index);
         float weight = 0.0f;
-        const auto neighbour = [&](int axis, int step) {
+        const auto neighbor = [&](int axis, int step) {
             Vec3i other = cell;
             other[axis] = std::clamp(cell[axis] + step, 0, size_[axis] - 1);
             const float otherValue = surface_.storage->read(cellIndex(size_, other));
@@ -110,8 +110,8 @@ private:
                 weight = std::max(weight, (otherValue - volume_.params.surflevel) / (otherValue - value));
             return otherValue;
         };
-        const Vector outwards(neighbour(0, -1) - neighbour(0, 1), neighbour(1, -1) - neighbour(1, 1),
-                              neighbour(2, -1) - neighbour(2, 1));
+        const Vector outwards(neighbor(0, -1) - neighbor(0, 1), neighbor(1, -1) - neighbor(1, 1),
+                              neighbor(2, -1) - neighbor(2, 1));
 
         weights_[index] = weight;
         if (weight > 0.0f && outwards != Vector{} && outwards.isFinite()) {
@@ -145,7 +145,7 @@ private:
         return true;
     }
 
-    bool normalise()
+    bool normalize()
     {
         constexpr float kLeastWeight = 1e-6f;
         beginPass(4);

@@ -16,7 +16,7 @@ enum class SelfIllumMode {
 /// A cell of the map that burns.
 struct SelfIllumSource {
     CDRUtils::Vec3i cell;
-    KUtils::Color colour;
+    KUtils::Color color;
 };
 
 /// Spreads the light of many sources through a medium.

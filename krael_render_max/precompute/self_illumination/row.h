@@ -25,7 +25,7 @@ struct MTCalcSelfIllumMap::Sweep {
     static constexpr int kStep = kAxes.step;
 
     Sweep(const MTCalcSelfIllumMap& job, Workspace& workspace, const SelfIllumSource& emitter)
-        : workspace(workspace), colour(emitter.colour), source(kAxes.fromGrid(emitter.cell)),
+        : workspace(workspace), color(emitter.color), source(kAxes.fromGrid(emitter.cell)),
           size(kAxes.fromGrid(job.medium_.size)), min(kAxes.fromGrid(job.medium_.region.min)),
           max(kAxes.fromGrid(job.medium_.region.max)), unreached(job.unreached(job.mode_))
     {}
@@ -68,7 +68,7 @@ struct MTCalcSelfIllumMap::Sweep {
     }
 
     Workspace& workspace;
-    KUtils::Color colour;
+    KUtils::Color color;
     SectorCell source, size, min, max;
     float unreached;
 };
@@ -79,9 +79,9 @@ template <SelfIllumSector Sector, SelfIllumMode Mode>
 class MTCalcSelfIllumMap::Row {
 public:
     Row(const MTCalcSelfIllumMap& job, const Sweep<Sector>& sweep, const SectorCell& start)
-        : job_(job), colour_(sweep.colour), reach_(sweep.column(start.u, start.v).reach),
+        : job_(job), color_(sweep.color), reach_(sweep.column(start.u, start.v).reach),
           length_(1 + (kStep > 0 ? sweep.max.a - start.a : start.a - sweep.min.a)),
-          threshold_(job.stopThreshold_ / colour_.sum()), codes_(job.medium_.cellCodes[size_t(Sector)].data()),
+          threshold_(job.stopThreshold_ / color_.sum()), codes_(job.medium_.cellCodes[size_t(Sector)].data()),
           extinction_(job.medium_.extinction.data()), light_(sweep.workspace.light.data()),
           cell_(cellIndex(job.medium_.size, kAxes.toGrid(start))),
           cellStride_(cellIndex(job.medium_.size, kAxes.toGrid({kStep, 0, 0}))), scratch_(sweep.scratch(start)),
@@ -132,7 +132,7 @@ private:
 
         if (kRamp && isBeyondRamp(value))
             return false;
-        const KUtils::Color arriving = kRamp ? job_.ramp_(value * job_.rampScale_) * colour_ : colour_ * value;
+        const KUtils::Color arriving = kRamp ? job_.ramp_(value * job_.rampScale_) * color_ : color_ * value;
         const KUtils::Color deposit = arriving * (share_ / falloff());
         if (deposit.sum() > job_.stopThreshold_) {
             lastLit = steps;
@@ -210,7 +210,7 @@ private:
     }
 
     const MTCalcSelfIllumMap& job_;
-    const KUtils::Color colour_;
+    const KUtils::Color color_;
     const int reach_;
     const int length_;      ///< Steps to the end of the region.
     const float threshold_; ///< For a source of unit brightness.

@@ -20,7 +20,7 @@ public:
     explicit PTree(const CdrArray<PRT>& spheres) : spheres_(spheres) {}
 
     bool buildOverAll() { return build(spheres_.count(), false, true, true); }
-    Vector getCenter(int sphere) const override { return spheres_[sphere].centre; }
+    Vector getCenter(int sphere) const override { return spheres_[sphere].center; }
 
     /// Calls `visit(other, distance)` for each smaller sphere whose centre is in range. Of two equal spheres the later
     /// one counts as smaller, so every pair comes up once.
@@ -32,11 +32,11 @@ public:
             const PRT& candidate = spheres_[other];
             if (candidate.radius > probe.radius || (candidate.radius == probe.radius && other <= sphere))
                 return;
-            if (const float distanceSqr = (candidate.centre - probe.centre).lengthSqr(); distanceSqr <= sqr(range))
+            if (const float distanceSqr = (candidate.center - probe.center).lengthSqr(); distanceSqr <= sqr(range))
                 visit(other, std::sqrt(distanceSqr));
         });
         PT unused;
-        findNearest(probe.centre, &unused, 1, range, &visitor);
+        findNearest(probe.center, &unused, 1, range, &visitor);
     }
 
 private:

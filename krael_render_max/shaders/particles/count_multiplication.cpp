@@ -49,8 +49,8 @@ public:
         if (!(expected < INT_MAX))
             return false;
         const auto count = std::max(static_cast<long long>(expected), 0LL);
-        const long long neighbours = std::min<long long>(std::max(settings_.cntmul_inc_nbrs, 0), sources_.count());
-        return found_.setExactSize(int(neighbours)) && added.positions.reserve(count, true) &&
+        const long long neighbors = std::min<long long>(std::max(settings_.cntmul_inc_nbrs, 0), sources_.count());
+        return found_.setExactSize(int(neighbors)) && added.positions.reserve(count, true) &&
                added.sizes.reserve(count, true) && (!hasVelocities() || added.velocities.reserve(count, true));
     }
 
@@ -64,18 +64,18 @@ public:
             return true;
 
         const Vector& position = sources_.positions[source];
-        const Neighbours neighbours(found_.data(),
-                                    tree_.findNearest(position, found_.data(), found_.count(), kEndlessSearch));
-        if (neighbours.size() < 2)
+        const Neighbors neighbors(found_.data(),
+                                  tree_.findNearest(position, found_.data(), found_.count(), kEndlessSearch));
+        if (neighbors.size() < 2)
             return true;
-        return settings_.cntmul_inc_meth ? addBlended(position, neighbours, count, seed)
-                                         : addCopies(neighbours, count, seed);
+        return settings_.cntmul_inc_meth ? addBlended(position, neighbors, count, seed)
+                                         : addCopies(neighbors, count, seed);
     }
 
     RawParticles added;
 
 private:
-    using Neighbours = std::span<const CdrKDTree::PT>;
+    using Neighbors = std::span<const CdrKDTree::PT>;
 
     bool hasVelocities() const { return !sources_.velocities.empty(); }
     Vector velocityOf(int source) const { return hasVelocities() ? sources_.velocities[source] : Vector{}; }
@@ -87,43 +87,43 @@ private:
     }
 
     /// Anywhere in the ball that reaches the farthest neighbour, with values in which nearer neighbours weigh more.
-    bool addBlended(const Vector& centre, Neighbours neighbours, int count, uint32_t seed)
+    bool addBlended(const Vector& center, Neighbors neighbors, int count, uint32_t seed)
     {
-        const float reachSqr = std::ranges::max(neighbours, {}, &CdrKDTree::PT::distSq).distSq;
+        const float reachSqr = std::ranges::max(neighbors, {}, &CdrKDTree::PT::distSq).distSq;
         double totalWeight = 0.0;
-        for (const CdrKDTree::PT& neighbour : neighbours)
-            totalWeight += reachSqr - neighbour.distSq;
+        for (const CdrKDTree::PT& neighbor : neighbors)
+            totalWeight += reachSqr - neighbor.distSq;
 
         Vector velocity{};
         float size = 0.0f;
-        for (const CdrKDTree::PT& neighbour : neighbours) {
+        for (const CdrKDTree::PT& neighbor : neighbors) {
             const auto share =
-                float(totalWeight > 0.0 ? (reachSqr - neighbour.distSq) / totalWeight : 1.0 / neighbours.size());
-            velocity += velocityOf(neighbour.item) * share;
-            size += sources_.sizes[neighbour.item] * share;
+                float(totalWeight > 0.0 ? (reachSqr - neighbor.distSq) / totalWeight : 1.0 / neighbors.size());
+            velocity += velocityOf(neighbor.item) * share;
+            size += sources_.sizes[neighbor.item] * share;
         }
 
         const float reach = std::sqrt(reachSqr);
         for (int i = 0; i < count; ++i) {
-            if (!add(centre + randomInUnitBall(seed) * reach, velocity, size))
+            if (!add(center + randomInUnitBall(seed) * reach, velocity, size))
                 return false;
         }
         return true;
     }
 
     /// Anywhere in the neighbours' convex hull, with the values of one of them.
-    bool addCopies(Neighbours neighbours, int count, uint32_t seed)
+    bool addCopies(Neighbors neighbors, int count, uint32_t seed)
     {
         for (int i = 0; i < count; ++i) {
             Vector position{};
             float totalWeight = 0.0f;
-            for (const CdrKDTree::PT& neighbour : neighbours) {
+            for (const CdrKDTree::PT& neighbor : neighbors) {
                 const float weight = KUtils::nextUnitRandom(seed);
-                position += sources_.positions[neighbour.item] * weight;
+                position += sources_.positions[neighbor.item] * weight;
                 totalWeight += weight;
             }
             seed = KUtils::nextSeed(seed);
-            const int donor = neighbours[(seed >> 16) % neighbours.size()].item;
+            const int donor = neighbors[(seed >> 16) % neighbors.size()].item;
             if (!add(position / totalWeight, velocityOf(donor), sources_.sizes[donor]))
                 return false;
         }

@@ -58,18 +58,18 @@ public:
 private:
     /// A shell one cell thick. It is not normalised, and its box is cut short on the high sides; the density of
     /// existing fog is tuned to both.
-    void splatShell(const Vector& centre, float radius, float amount)
+    void splatShell(const Vector& center, float radius, float amount)
     {
         Vec3i low, high;
         for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::max(KUtils::saturatingCast(centre[axis] - radius), 0);
-            high[axis] = std::min(KUtils::saturatingCast(centre[axis] + radius), size_[axis] - 1);
+            low[axis] = std::max(KUtils::saturatingCast(center[axis] - radius), 0);
+            high[axis] = std::min(KUtils::saturatingCast(center[axis] + radius), size_[axis] - 1);
         }
         for (int z = low.z; z <= high.z; ++z) {
             for (int y = low.y; y <= high.y; ++y) {
                 float* const row = cells_ + cellIndex(size_, {0, y, z});
                 for (int x = low.x; x <= high.x; ++x) {
-                    const float offShell = std::abs((Vec3i{x, y, z}.toVector() - centre).length() - radius);
+                    const float offShell = std::abs((Vec3i{x, y, z}.toVector() - center).length() - radius);
                     if (!(offShell < 1.0f))
                         continue;
                     row[x] += (1.0f - offShell) * amount;

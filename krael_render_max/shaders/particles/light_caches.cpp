@@ -70,14 +70,14 @@ Color lightSphere(const SphereLightCache::Request& request, Illuminator& illumin
 
     const float effort = request.useCache ? lightCacheCellWeight(params) : 1.0f;
     const float gain = request.useCache && params.noscatter != Scattering::RayTraced ? params.difmul : 1.0f;
-    const Color light = illuminator.computeLighting(request.centre, request.diffuse * effort, samples) / effort * gain;
+    const Color light = illuminator.computeLighting(request.center, request.diffuse * effort, samples) / effort * gain;
     if (light.sum() != 0.0f)
         return light;
 
     // A centre that lies exactly on some surface is shadowed by it.
     if (samples)
         samples->truncate(0);
-    return illuminator.computeLighting(request.centre + kRetryOffset, request.diffuse, samples);
+    return illuminator.computeLighting(request.center + kRetryOffset, request.diffuse, samples);
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void Highlight::add(const LightSampleList& samples, float weight)
     for (const VolumeShader::LightSample& sample : samples) {
         const float cosine = dot(normalizeOrZero(sample.direction), reflected_);
         if (cosine > 0.0f)
-            sum_ += sample.colour * (weight * std::exp(std::min(cosine * cosine - 1.0f, 0.0f) / widthSqr_));
+            sum_ += sample.color * (weight * std::exp(std::min(cosine * cosine - 1.0f, 0.0f) / widthSqr_));
     }
 }
 

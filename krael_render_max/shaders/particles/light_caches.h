@@ -50,7 +50,7 @@ public:
     void add(const LightSampleList& samples, float weight);
 
     /// The mean over all samples. A narrower highlight is brighter.
-    KUtils::Color colour() const { return count_ > 0 ? sum_ / (float(count_) * widthSqr_) : KUtils::kBlack; }
+    KUtils::Color color() const { return count_ > 0 ? sum_ / (float(count_) * widthSqr_) : KUtils::kBlack; }
 
 private:
     KUtils::Vector reflected_;
@@ -67,7 +67,7 @@ public:
 
     struct Request {
         int sphere;
-        KUtils::Vector centre;
+        KUtils::Vector center;
         KUtils::Color diffuse;
         float weight;
         bool useCache;

@@ -25,7 +25,7 @@ struct RawParticles {
 /// Particles as rays meet them: spheres or points, never both.
 struct RenderParticles {
     struct PRT {
-        KUtils::Vector centre; ///< At the frame's time.
+        KUtils::Vector center; ///< At the frame's time.
         float radius;
         float radius2;
         float weight; ///< Where spheres overlap, the heavier one claims more for its cell.

@@ -27,7 +27,7 @@ enum class ParticleFlag : uint32_t {
     RandomTime = 0x10, ///< Each ray picks its own time in the shutter, because the renderer gives it none.
     ReflectionMap = 0x20,
     EnvironmentMap = 0x40,
-    ColourMap = 0x80,
+    ColorMap = 0x80,
 };
 using ParticleFlags = KUtils::Flags<ParticleFlag>;
 
@@ -35,7 +35,7 @@ using ParticleFlags = KUtils::Flags<ParticleFlag>;
 namespace ParticleMap {
 inline constexpr TextureSlot kReflection{0};
 inline constexpr TextureSlot kEnvironment{1};
-inline constexpr TextureSlot kColour{2};
+inline constexpr TextureSlot kColor{2};
 inline constexpr int kCount = 3;
 } // namespace ParticleMap
 

@@ -118,7 +118,7 @@ bool ParticleShaderCommon::getChannel(const char* name, void* out) const
 
     const std::string_view channel(name);
     if (channel == "positions") {
-        std::ranges::transform(particles.spheres, static_cast<Vector*>(out), &PRT::centre);
+        std::ranges::transform(particles.spheres, static_cast<Vector*>(out), &PRT::center);
         std::ranges::transform(particles.points, static_cast<Vector*>(out), &PointPRT::position);
     } else if (channel == "radii") {
         std::ranges::transform(particles.spheres, static_cast<float*>(out), &PRT::radius);

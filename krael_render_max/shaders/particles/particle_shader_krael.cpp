@@ -38,9 +38,9 @@ void ParticleShaderKrael::updateFrameTransform()
 
 Color ParticleShaderKrael::getDiffuseColor(const ChannelSample& sample) const
 {
-    if (!settings.flags.has(ParticleFlag::ColourMap))
+    if (!settings.flags.has(ParticleFlag::ColorMap))
         return VolumeShader::getDiffuseColor(sample);
-    return SampleTexture(ParticleMap::kColour, sample.gridPoint, sample.gridPoint).color;
+    return SampleTexture(ParticleMap::kColor, sample.gridPoint, sample.gridPoint).color;
 }
 
 bool ParticleShaderKrael::ignoresVolume(const VolumeShader* other) const
@@ -53,7 +53,7 @@ bool ParticleShaderKrael::shade(VolumeSegment& segment, Illuminator& illuminator
 {
     if (!sphereTree.isMotionBlurred())
         time = 0.0f;
-    statistics_.add(ParticleStatistics::kSteps, segment.wantsColour(), illuminator.threadIndex, 1);
+    statistics_.add(ParticleStatistics::kSteps, segment.wantsColor(), illuminator.threadIndex, 1);
     segment.flags.clear(SegmentFlag::HasVelocity);
 
     if (illuminator.flags.has(ShadingFlag::SecondaryRay) && params.noscatter != Scattering::RayTraced) {
@@ -65,7 +65,7 @@ bool ParticleShaderKrael::shade(VolumeSegment& segment, Illuminator& illuminator
         return VolumeShader::shade(segment, illuminator, time, firstStep, albedo);
 
     // In the segment, not by thread: before this step is coloured, the thread may trace other rays through the shader.
-    if (isColourPostponed(segment))
+    if (isColorPostponed(segment))
         segment.particleStepStart = {segment.particles, segment.ray.t, firstStep};
 
     return settings.mode == ParticleMode::Points ? shadePoints(segment, illuminator, albedo)
@@ -90,7 +90,7 @@ void ParticleShaderKrael::shadeStoredPoint(VolumeSegment& segment, Illuminator& 
     shade(segment, illuminator, time, start.firstStep);
     segment.flags.clear(SegmentFlag::Reshading);
 
-    segment.colour = boundedQuotient(segment.colour, segment.opacity);
+    segment.color = boundedQuotient(segment.color, segment.opacity);
     segment.opacity = KUtils::kWhite;
 }
 
@@ -102,7 +102,7 @@ bool ParticleShaderKrael::shadeIsosurface(VolumeSegment& segment, Illuminator& i
 
 bool ParticleShaderKrael::stopsAtRandom(const VolumeSegment& segment, const Illuminator& illuminator) const
 {
-    return segment.wantsColour() && !segment.flags.has(SegmentFlag::Probabilistic) &&
+    return segment.wantsColor() && !segment.flags.has(SegmentFlag::Probabilistic) &&
            flags.has(VolumeFlag::ProbabilisticBounces) &&
            (illuminator.flags.has(ShadingFlag::SecondaryRay) || flags.has(VolumeFlag::ProbabilisticPrimary));
 }
@@ -112,12 +112,12 @@ Vector ParticleShaderKrael::toMapSpace(const Vector& point) const
     return liquid.volume && liquid.frame ? liquid.volume->getWorldToGridTransform(0.0f) * point : point;
 }
 
-Color ParticleShaderKrael::colourAt(const Vector& point) const
+Color ParticleShaderKrael::colorAt(const Vector& point) const
 {
-    if (!settings.flags.has(ParticleFlag::ColourMap))
+    if (!settings.flags.has(ParticleFlag::ColorMap))
         return params.simpleColor;
     const Vector mapPoint = toMapSpace(point);
-    return SampleTexture(ParticleMap::kColour, mapPoint, mapPoint).color;
+    return SampleTexture(ParticleMap::kColor, mapPoint, mapPoint).color;
 }
 
 void ParticleShaderKrael::writeShadeResult(const VolumeSegment& segment, Illuminator& illuminator, const Color& albedo,

@@ -48,9 +48,9 @@ private:
                       KUtils::Color* albedo);
 
     /// Whether the step is only measured now, and coloured by `shadeStoredPoint` should it be chosen.
-    static bool isColourPostponed(const VolumeSegment& segment)
+    static bool isColorPostponed(const VolumeSegment& segment)
     {
-        return segment.flags.has({SegmentFlag::Colour, SegmentFlag::Probabilistic}) &&
+        return segment.flags.has({SegmentFlag::Color, SegmentFlag::Probabilistic}) &&
                !segment.flags.has(SegmentFlag::Reshading);
     }
 
@@ -59,7 +59,7 @@ private:
 
     /// Maps are laid out in the liquid's grid, so that foam and liquid can share one.
     KUtils::Vector toMapSpace(const KUtils::Vector& point) const;
-    KUtils::Color colourAt(const KUtils::Vector& point) const;
+    KUtils::Color colorAt(const KUtils::Vector& point) const;
 
     /// Makes up for the light that would scatter between particles, where no rays are traced for it.
     float diffuseGain() const { return params.noscatter == Scattering::RayTraced ? 1.0f : params.difmul; }

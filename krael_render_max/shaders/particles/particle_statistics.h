@@ -9,18 +9,18 @@ class ParticleStatistics {
 public:
     enum Counter { kSteps, kPoints, kCounterCount };
 
-    void add(Counter counter, bool colourRay, int threadIndex, uint32_t amount)
+    void add(Counter counter, bool colorRay, int threadIndex, uint32_t amount)
     {
-        shards_[uint32_t(threadIndex) % shards_.size()].counts[counter][colourRay].fetch_add(amount,
-                                                                                             std::memory_order_relaxed);
+        shards_[uint32_t(threadIndex) % shards_.size()].counts[counter][colorRay].fetch_add(amount,
+                                                                                            std::memory_order_relaxed);
     }
 
     /// The total of all threads, which starts again from 0.
-    uint32_t take(Counter counter, bool colourRay)
+    uint32_t take(Counter counter, bool colorRay)
     {
         uint32_t total = 0;
         for (Shard& shard : shards_)
-            total += shard.counts[counter][colourRay].exchange(0, std::memory_order_relaxed);
+            total += shard.counts[counter][colorRay].exchange(0, std::memory_order_relaxed);
         return total;
     }
 

@@ -57,7 +57,7 @@ PointTree::Spacing PointTree::estimateSpacing() const
 
 Box SphereTree::getBBox(int sphere) const
 {
-    return Box::around(particles_.spheres[sphere].centre, particles_.spheres[sphere].radius);
+    return Box::around(particles_.spheres[sphere].center, particles_.spheres[sphere].radius);
 }
 
 KUtils::Transform SphereTree::getStretch(int sphere) const
@@ -77,10 +77,10 @@ KUtils::Transform SphereTree::getStretch(int sphere) const
 Vector SphereTree::getParticlePosition(int sphere, float time) const
 {
     const VolumeShaderParams& params = volume_.params;
-    const Vector& centre = particles_.spheres[sphere].centre;
+    const Vector& center = particles_.spheres[sphere].center;
     if (!params.motionBlur)
-        return centre;
-    return centre + particles_.velocityOf(sphere) * ((time - 0.5f) * params.shutterLength + params.shutterOffset);
+        return center;
+    return center + particles_.velocityOf(sphere) * ((time - 0.5f) * params.shutterLength + params.shutterOffset);
 }
 
 SphereTree::HitKind SphereTree::intersect(int sphere, Ray& ray, float time) const

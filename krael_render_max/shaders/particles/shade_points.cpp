@@ -23,7 +23,7 @@ Footprint getPointSizeAndShadow(const ParticleSettings& settings, const VolumeSe
     const float atOrigin = depth * camera.pixelAngle + camera.pixelSize;
     const bool indirect = illuminator.flags.hasAny({ShadingFlag::SecondaryRay, ShadingFlag::IndirectRay}) &&
                           !illuminator.flags.has(ShadingFlag::PrepassRay);
-    if (!segment.wantsColour() || indirect)
+    if (!segment.wantsColor() || indirect)
         return {settings.ptShadStren * kShadowFootprint * std::abs(atOrigin), 0.0f};
 
     const float depthRate = settings.depthAlongView ? dot(segment.ray.direction, view) : segment.directionLength;
@@ -43,33 +43,33 @@ public:
 
     static bool isLit(const ParticleShaderKrael& shader, const VolumeSegment& segment, const Illuminator& illuminator)
     {
-        return segment.wantsColour() && !isColourPostponed(segment) &&
+        return segment.wantsColor() && !isColorPostponed(segment) &&
                (!illuminator.flags.has(ShadingFlag::CausticsRay) ||
                 shader.renderFlags.has(RenderFlag::ReceivesCaustics));
     }
 
-    Color colour() const { return shader_.colourAt(point_); }
+    Color color() const { return shader_.colorAt(point_); }
 
     void shadeComposited(bool useCache)
     {
         const float opacity = segment_.opacity.g;
-        const Color albedo = colour() * (opacity * shader_.diffuseGain());
+        const Color albedo = color() * (opacity * shader_.diffuseGain());
         if (illuminator_.flags.has(ShadingFlag::CausticsRay))
-            segment_.colour = illuminator_.computeLighting(point_, kWhite) * albedo;
+            segment_.color = illuminator_.computeLighting(point_, kWhite) * albedo;
         else if (useCache)
-            segment_.colour = cachedLight() * albedo;
+            segment_.color = cachedLight() * albedo;
         else
             lightOrDefer(points_.meanUnlitPosition(), albedo);
-        shader_.writeShadeResult(segment_, illuminator_, albedo, segment_.colour, opacity);
+        shader_.writeShadeResult(segment_, illuminator_, albedo, segment_.color, opacity);
     }
 
     /// For a step that stands for the whole ray.
     void shadeOpaque()
     {
         const bool secondary = illuminator_.flags.has(ShadingFlag::SecondaryRay);
-        const Color albedo = colour() * (secondary ? 1.0f : shader_.diffuseGain());
+        const Color albedo = color() * (secondary ? 1.0f : shader_.diffuseGain());
         lightOrDefer(point_, albedo);
-        shader_.writeShadeResult(segment_, illuminator_, albedo, segment_.colour, 1.0f);
+        shader_.writeShadeResult(segment_, illuminator_, albedo, segment_.color, 1.0f);
     }
 
 private:
@@ -87,7 +87,7 @@ private:
     {
         if (shader_.flags.hasAny({VolumeFlag::LightCache, VolumeFlag::Atmospheric}) ||
             illuminator_.flags.hasAny({ShadingFlag::SecondaryRay, ShadingFlag::IndirectRay}))
-            segment_.colour = illuminator_.computeLighting(position, albedo);
+            segment_.color = illuminator_.computeLighting(position, albedo);
         else
             segment_.march.point = point_;
     }
@@ -113,10 +113,10 @@ bool ParticleShaderKrael::shadePoints(VolumeSegment& segment, Illuminator& illum
         segment.flags.set(SegmentFlag::Finished);
         return false;
     }
-    statistics_.add(ParticleStatistics::kPoints, segment.wantsColour(), illuminator.threadIndex, points.count);
+    statistics_.add(ParticleStatistics::kPoints, segment.wantsColor(), illuminator.threadIndex, points.count);
 
     segment.ray.t = points.farthest;
-    segment.colour = kBlack;
+    segment.color = kBlack;
     segment.opacity = Color(std::max(1.0f - points.transparency, 0.0f));
     if (wantsVelocity && points.opacitySum > 0.0f) {
         segment.velocity = points.velocitySum / points.opacitySum;
@@ -125,7 +125,7 @@ bool ParticleShaderKrael::shadePoints(VolumeSegment& segment, Illuminator& illum
 
     PointStep step(*this, segment, illuminator, points);
     if (albedo)
-        *albedo = step.colour();
+        *albedo = step.color();
 
     if (!stopsAtRandom(segment, illuminator)) {
         if (lit)

@@ -62,13 +62,13 @@ public:
         return true;
     }
 
-    Color colour() const { return shader_.colourAt(hit_.point); }
+    Color color() const { return shader_.colorAt(hit_.point); }
 
     /// Gives the step its opacity and, if it is wanted now, its colour.
     void shade()
     {
         // Light gets through such drops as photons.
-        if (settings_.mode == ParticleMode::Drops && makesCaustics() && !segment_.wantsColour()) {
+        if (settings_.mode == ParticleMode::Drops && makesCaustics() && !segment_.wantsColor()) {
             segment_.opacity = kWhite;
             return;
         }
@@ -84,12 +84,12 @@ public:
         if (fresnel_.isTotalReflection())
             segment_.flags.set(SegmentFlag::Finished);
 
-        if (isColourPostponed(segment_)) {
+        if (isColorPostponed(segment_)) {
             if (willTraceRefraction())
                 segment_.opacity = kWhite;
         } else if (shader_.stopsAtRandom(segment_, illuminator_)) {
             stopOrPass();
-        } else if (segment_.wantsColour()) {
+        } else if (segment_.wantsColor()) {
             shadeSurface(fresnel_.reflectance);
         }
     }
@@ -118,7 +118,7 @@ private:
         if (const auto& offsets = shader_.particles.negativeDisplacements; !offsets.empty())
             forEachSphere([&](int sphere, float weight) { toLiquid += offsets[sphere] * weight; });
 
-        if (segment_.wantsColour()) {
+        if (segment_.wantsColor()) {
             const GlassQuery query{.volume = &shader_,
                                    .time = time_,
                                    .useGlass = shader_.glassTree != nullptr,
@@ -137,7 +137,7 @@ private:
     bool testLiquid(const Vector& point)
     {
         using enum ParticleFlag;
-        const bool seen = segment_.wantsColour();
+        const bool seen = segment_.wantsColor();
         refracts_ = settings_.mode == ParticleMode::Drops;
         if (refracts_ && seen && hit_.next == kAir)
             index_ = 1.0f / index_;
@@ -185,10 +185,10 @@ private:
         segment_.flags.set(SegmentFlag::Finished);
         if (illuminator_.flags.has(ShadingFlag::SecondaryRay)) {
             illuminator_.setVolume(&shader_);
-            segment_.colour = illuminator_.computeLighting(hit_.point, colour());
+            segment_.color = illuminator_.computeLighting(hit_.point, color());
         } else {
             shadeSurface(1.0f);
-            segment_.colour = boundedQuotient(segment_.colour, segment_.opacity);
+            segment_.color = boundedQuotient(segment_.color, segment_.opacity);
             for (const RenderElement element :
                  {RenderElement::RawDirectLight, RenderElement::DirectLight, RenderElement::Velocity})
                 illuminator_.renderChannels[element] =
@@ -208,12 +208,12 @@ private:
         const bool hasHighlight = rayInfo_.particleDepth == 0 && settings_.hlwidth > kNarrowestHighlight &&
                                   settings_.hlmult > kFaintestHighlight;
 
-        const Color albedo = colour();
+        const Color albedo = color();
         const Color diffuse =
             rayInfo_.causticsRay ? depositPhoton() : diffuseLight(albedo, hasHighlight ? &highlight : nullptr);
         shader_.writeShadeResult(segment_, illuminator_, albedo * (shader_.diffuseGain() * elementWeight),
                                  diffuse * elementWeight, elementWeight);
-        scatterLight(diffuse, highlight.colour() * settings_.hlmult);
+        scatterLight(diffuse, highlight.color() * settings_.hlmult);
     }
 
     Color depositPhoton() const
@@ -235,8 +235,8 @@ private:
         const ScopedRestore bypass(illuminator_.flags, rayFlags | ShadingFlag::BypassLightCache);
         Color light = kBlack;
         forEachSphere([&](int sphere, float weight) {
-            const Vector& centre = shader_.particles.spheres[sphere].centre;
-            light += shader_.sphereLights.shadeSphereLightCache({sphere, centre, diffuse, weight, useCache, highlight},
+            const Vector& center = shader_.particles.spheres[sphere].center;
+            light += shader_.sphereLights.shadeSphereLightCache({sphere, center, diffuse, weight, useCache, highlight},
                                                                 illuminator_, shader_.params);
         });
         return boundedQuotient(light, Color(importance));
@@ -263,9 +263,9 @@ private:
         if (rays.refracted)
             sum += rays.refraction;
 
-        segment_.colour = boundedQuotient(sum, Color(weight));
+        segment_.color = boundedQuotient(sum, Color(weight));
         if (mirrorShare < kWhole)
-            segment_.colour += diffuse * ((1.0f - mirrorShare) * reflectance);
+            segment_.color += diffuse * ((1.0f - mirrorShare) * reflectance);
         weight *= 1.0f - segment_.opacity.g;
     }
 
@@ -321,7 +321,7 @@ bool ParticleShaderKrael::shadeSpheres(VolumeSegment& segment, Illuminator& illu
     if (!step.nextSphereHit(firstStep))
         return false;
     if (albedo)
-        *albedo = step.colour();
+        *albedo = step.color();
     step.shade();
     return true;
 }

@@ -21,9 +21,9 @@ TEST(TriangleTree, FindsWhatATestOfEveryTriangleFinds)
     std::vector<TriangleTree> singles;
     for (int face = 0; face < 300; ++face) {
         Mesh single;
-        const Vector centre = anywhere() * 5.0f;
+        const Vector center = anywhere() * 5.0f;
         for (int corner = 0; corner < 3; ++corner) {
-            single.verts.Append(toPoint3(centre + anywhere()));
+            single.verts.Append(toPoint3(center + anywhere()));
             soup.verts.Append(single.verts[corner]);
         }
         single.faces.Append({{0, 1, 2}});

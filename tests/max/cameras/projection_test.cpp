@@ -71,7 +71,7 @@ TEST_F(Projection, WhatAPixelHitsIsSeenAtThatPixel)
     }
 }
 
-TEST_F(Projection, TheCentrePixelMeetsTheSeaWhereThePitchSays)
+TEST_F(Projection, TheCenterPixelMeetsTheSeaWhereThePitchSays)
 {
     for (const int type : {0, 1, 2, 3, 5, 6, 7, 8, 9}) {
         SCOPED_TRACE(type);
@@ -120,7 +120,7 @@ TEST_F(Projection, ProjectionsWithoutAnInverseApproximateOne)
     const float fovV = 1.2f * 480 / 641;
     const struct {
         int type;
-        Vector centre;
+        Vector center;
         float pixelsRight, pixelsUp; ///< For 0.3 radians.
     } cases[] = {
         {2, {320, 240, 0}, 641 * 0.25f, 480 * std::tan(0.3f)},
@@ -133,8 +133,8 @@ TEST_F(Projection, ProjectionsWithoutAnInverseApproximateOne)
         SCOPED_TRACE(c.type);
         const CameraPtr camera = create(kPlainClass, c.type, 1.2f);
         const float side = 100 * std::tan(0.3f);
-        EXPECT_TRUE(isNear(pixelOf(*camera, pointAt(-side, 0, 100)), c.centre - Vector(c.pixelsRight, 0, 0), 0.2f));
-        EXPECT_TRUE(isNear(pixelOf(*camera, pointAt(0, side, 100)), c.centre - Vector(0, c.pixelsUp, 0), 0.2f));
+        EXPECT_TRUE(isNear(pixelOf(*camera, pointAt(-side, 0, 100)), c.center - Vector(c.pixelsRight, 0, 0), 0.2f));
+        EXPECT_TRUE(isNear(pixelOf(*camera, pointAt(0, side, 100)), c.center - Vector(0, c.pixelsUp, 0), 0.2f));
     }
 }
 

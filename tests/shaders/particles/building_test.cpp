@@ -59,7 +59,7 @@ TEST(ParticleCollection, VelocitiesStayPairedForAnyJobCountWhenSomeSystemsHaveNo
         const RenderParticles& all = shader.particles;
         ASSERT_EQ(all.velocities.count(), 19000);
         for (int i = 0; i < all.count(); ++i)
-            ASSERT_EQ(all.velocities[i], i >= 5000 && i < 14000 ? all.spheres[i].centre : Vector{}) << i;
+            ASSERT_EQ(all.velocities[i], i >= 5000 && i < 14000 ? all.spheres[i].center : Vector{}) << i;
         results.insert(bytesOf(all.spheres));
     }
     EXPECT_EQ(results.size(), 1u);
@@ -108,7 +108,7 @@ TEST(ParticleCollection, AFastPointBecomesOneSmallerPointForEachStretchOfItsPath
     EXPECT_EQ(shader.getParticleCount(), 10);
 }
 
-TEST(CountMultiplication, NewParticlesLieAmongTheNeighboursAndKeepAConstantField)
+TEST(CountMultiplication, NewParticlesLieAmongTheNeighborsAndKeepAConstantField)
 {
     const ScopedThreadPool pool;
     constexpr int kCount = 400;
@@ -164,8 +164,8 @@ TEST(BubbleSizes, RemovesExactlyTheEnclosedSpheres)
     shader.collect(system);
     shader.optimizeSizes(nullptr);
     for (int i = 0; i < shader.getParticleCount(); ++i) {
-        kept.insert(shader.particles.spheres[i].centre.x);
-        ASSERT_EQ(shader.particles.velocities[i], shader.particles.spheres[i].centre);
+        kept.insert(shader.particles.spheres[i].center.x);
+        ASSERT_EQ(shader.particles.velocities[i], shader.particles.spheres[i].center);
     }
     EXPECT_EQ(kept, expected);
 }

@@ -19,11 +19,11 @@ constexpr Vector kAlongX(1, 0, 0);
 /// Calls `visit(segment)` after each step of a ray from `origin`.
 template <typename Visit>
 void march(TestParticleShader& shader, VolumeShader::Illuminator& illuminator, const Vector& origin,
-           const Vector& direction, bool colour, float time, Visit visit)
+           const Vector& direction, bool color, float time, Visit visit)
 {
     VolumeSegment segment;
     segment.init(GridRay::make(KUtils::Transform::identity(), origin, direction, 0, 1000), &shader, true);
-    segment.flags.set(SegmentFlag::Colour, colour);
+    segment.flags.set(SegmentFlag::Color, color);
     illuminator.setVolume(&shader);
     for (bool first = true; shader.shade(segment, illuminator, time, first); first = false)
         visit(segment);
@@ -60,10 +60,10 @@ TEST(SphereTracing, DropsShowTheEndsOfTheMergedIntervals)
             std::vector<std::pair<double, double>> intervals;
             bool grazes = false;
             for (size_t i = 0; i < system.sizes.size(); ++i) {
-                const Vector centre = system.positions[i] + system.velocities[i] * (blurred ? time + 2.5f : 0) - origin;
-                const double halfSqr = KUtils::sqr(system.sizes[i]) - cross(centre, direction).lengthSqr();
+                const Vector center = system.positions[i] + system.velocities[i] * (blurred ? time + 2.5f : 0) - origin;
+                const double halfSqr = KUtils::sqr(system.sizes[i]) - cross(center, direction).lengthSqr();
                 grazes |= std::abs(halfSqr) < 1e-3;
-                if (const double middle = dot(centre, direction); halfSqr > 0)
+                if (const double middle = dot(center, direction); halfSqr > 0)
                     intervals.emplace_back(middle - std::sqrt(halfSqr), middle + std::sqrt(halfSqr));
             }
             std::ranges::sort(intervals);
@@ -155,7 +155,7 @@ TEST(PointShading, PointsDimARayByTheShareOfItsFootprintThatTheyCover)
     illuminator.camera = {true, {{{{0, 1, 0}, {0, 0, 1}, kAlongX}}, {}}, kPixelAngle};
     float transmittance = 1;
     march(shader, illuminator, {}, kAlongX, true, 0, [&](auto& segment) {
-        EXPECT_EQ(segment.colour, segment.opacity);
+        EXPECT_EQ(segment.color, segment.opacity);
         transmittance *= 1 - segment.opacity.g;
     });
     // The fourth lies outside the cone, and the second more than fills it.
@@ -202,23 +202,23 @@ TEST(ParticleLightCache, LightsEachParticleOnceAndAlikeOnAnyNumberOfThreads)
             shader.build(row);
 
             std::atomic<int> lightingCalls = 0;
-            const auto render = [&](std::vector<Color>& colours) {
+            const auto render = [&](std::vector<Color>& colors) {
                 TestIlluminator illuminator;
                 illuminator.camera.pixelSize = 0.1f;
                 illuminator.light = [&](const Vector& at) { return Color(1, at.y, float(illuminator.sampleOffset)); };
                 for (int ray = 0; ray < 2 * kCount; ++ray)
                     march(shader, illuminator, {0, float(ray % kCount), 0}, kAlongX, true, 0,
-                          [&](auto& segment) { colours.push_back(segment.colour); });
+                          [&](auto& segment) { colors.push_back(segment.color); });
                 lightingCalls += illuminator.lightingCalls;
             };
-            std::vector<std::vector<Color>> colours(threadCount);
+            std::vector<std::vector<Color>> colors(threadCount);
             std::vector<std::jthread> threads;
-            for (std::vector<Color>& own : colours)
+            for (std::vector<Color>& own : colors)
                 threads.emplace_back(render, std::ref(own));
             threads.clear();
 
             EXPECT_TRUE(threadCount > 1 || lightingCalls == kCount) << lightingCalls;
-            pictures.insert(pictures.end(), colours.begin(), colours.end());
+            pictures.insert(pictures.end(), colors.begin(), colors.end());
         }
         EXPECT_GT(pictures[0].back().g, 0.0f);
         EXPECT_EQ(std::ranges::count(pictures, pictures[0]), 9);

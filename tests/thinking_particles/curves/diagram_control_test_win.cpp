@@ -129,7 +129,7 @@ TEST_F(CurveEditor, ACornerKnotStopsMirroringUntilItIsSmoothAgain)
     EXPECT_THAT(heard(), ElementsAre(Pair(PointEdited, 4)));
 }
 
-TEST_F(CurveEditor, KeysStopAtTheirNeighbours)
+TEST_F(CurveEditor, KeysStopAtTheirNeighbors)
 {
     open(DiagramFlag::SplineMode);
     drag({0.2f, 0.2f}, {0.7f, 0.4f});
@@ -138,7 +138,7 @@ TEST_F(CurveEditor, KeysStopAtTheirNeighbours)
 
 TEST_F(CurveEditor, KeysThatOvertakeAreSortedWithTheirSelection)
 {
-    open({DiagramFlag::SplineMode, DiagramFlag::DragPastNeighbours});
+    open({DiagramFlag::SplineMode, DiagramFlag::DragPastNeighbors});
     drag({0.2f, 0.2f}, {0.7f, 0.4f});
     EXPECT_TRUE(isAt(0, {5, 8}) && isAt(1, {7, 4}));
     EXPECT_EQ(editor->hotPoint(), 1);
@@ -215,15 +215,15 @@ TEST_F(CurveEditor, AltWithAButtonZoomsOnATimerAndSwallowsOnlyInput)
 TEST_F(CurveEditor, TheMenuOffersWhatTheSelectionAllows)
 {
     open();
-    const auto greyedItems = [&](Place place) {
-        static std::string greyed;
-        greyed.clear();
+    const auto grayedItems = [&](Place place) {
+        static std::string grayed;
+        grayed.clear();
         const HHOOK hook = SetWindowsHookExW(
             WH_CALLWNDPROC,
             [](int, WPARAM, LPARAM lParam) -> LRESULT {
                 if (const auto* call = reinterpret_cast<CWPSTRUCT*>(lParam); call->message == WM_INITMENUPOPUP) {
                     for (const Command id : {Command::DeleteSelected, Command::EditMark, Command::ToggleSmooth})
-                        greyed += GetMenuState(HMENU(call->wParam), UINT(id), MF_BYCOMMAND) & MF_GRAYED ? 'x' : '-';
+                        grayed += GetMenuState(HMENU(call->wParam), UINT(id), MF_BYCOMMAND) & MF_GRAYED ? 'x' : '-';
                     PostMessageW(call->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
                 }
                 return 0;
@@ -231,15 +231,15 @@ TEST_F(CurveEditor, TheMenuOffersWhatTheSelectionAllows)
             nullptr, GetCurrentThreadId());
         mouse(WM_RBUTTONDOWN, place);
         UnhookWindowsHookEx(hook);
-        return greyed;
+        return grayed;
     };
 
-    EXPECT_EQ(greyedItems({0.35f, 0.1f}), "xxx");
+    EXPECT_EQ(grayedItems({0.35f, 0.1f}), "xxx");
     command(Command::AddMark);
     EXPECT_TRUE(isAt(4, {3.5f, 1}));
-    EXPECT_EQ(greyedItems({0.35f, 0.1f}), "---");
+    EXPECT_EQ(grayedItems({0.35f, 0.1f}), "---");
     drag({0.06f, 0.06f}, {0.94f, 0.94f});
-    EXPECT_EQ(greyedItems({0.5f, 0.5f}), "xxx");
+    EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
 }
 
 TEST_F(CurveEditor, TheMarkSizeIsLimitedAndKeptInTheRegistry)

@@ -91,7 +91,7 @@ TEST_F(Rollout, ADragEndsWhenTheMouseOrTheRolloutIsLost)
     EXPECT_FALSE(GetHold().Holding());
 }
 
-TEST_F(Rollout, AddingAKnotStoresTheNeighbouringHandleThatItShortens)
+TEST_F(Rollout, AddingAKnotStoresTheNeighboringHandleThatItShortens)
 {
     mouse(WM_LBUTTONDBLCLK, {0.55f, 0.5f});
     ASSERT_EQ(table().size(), 12u);

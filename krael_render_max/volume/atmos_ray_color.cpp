@@ -21,7 +21,7 @@ class ElementSums {
 public:
     explicit ElementSums(Illuminator& illuminator) : illuminator_(illuminator), wanted_(illuminator.renderElementMask)
     {
-        if (wanted_.has(RenderElement::NormalisedDepth))
+        if (wanted_.has(RenderElement::NormalizedDepth))
             wanted_.set(RenderElement::Depth);
     }
 
@@ -43,7 +43,7 @@ public:
         if (wanted_.isEmpty())
             return;
         // Only green, on purpose: the depth in red stays weighted by alpha, like every other element.
-        if (wanted_.has(RenderElement::NormalisedDepth) && alpha.g != 0.0f)
+        if (wanted_.has(RenderElement::NormalizedDepth) && alpha.g != 0.0f)
             sums_[RenderElement::Depth].g /= alpha.g;
         illuminator_.renderChannels.clear();
         illuminator_.renderChannels.accumulate(sums_, wanted_, Color(scale));
@@ -63,12 +63,12 @@ float giFactor(const VolumeSegment& segment, const Illuminator& illuminator)
 void attenuateByMedium(VolumeSegment& segment, Illuminator& illuminator)
 {
     if (segment.volume->flags.has(VolumeFlag::MediumAttenuation))
-        illuminator.applyMediumAttenuation(segment.colour, segment);
+        illuminator.applyMediumAttenuation(segment.color, segment);
 }
 
-bool hasPositiveChannel(const Color& colour)
+bool hasPositiveChannel(const Color& color)
 {
-    return colour.r > 0.0f || colour.g > 0.0f || colour.b > 0.0f;
+    return color.r > 0.0f || color.g > 0.0f || color.b > 0.0f;
 }
 
 } // namespace
@@ -101,12 +101,12 @@ void AtmosRay::marchInOrder(Visit&& visit)
         const float nextStart = reached->next ? reached->next->ray.t : std::numeric_limits<float>::infinity();
         for (int steps = 0; activeEnd != active; ++steps) {
             if (steps == kMaxSteps) {
-                if (kind_ == Kind::Colour)
+                if (kind_ == Kind::Color)
                     CDRUtils::logMessage("#::Shade - color cycle! pt:%f %f \n", illuminator_.imageX,
                                          illuminator_.imageY);
                 break;
             }
-            if (kind_ == Kind::Colour) // Also before another segment's first step, which needs an index of its own.
+            if (kind_ == Kind::Color) // Also before another segment's first step, which needs an index of its own.
                 ++illuminator_.stepCount;
             VolumeSegment** const nearest = std::min_element(active, activeEnd, isNearer);
             VolumeSegment& segment = **nearest;
@@ -125,16 +125,16 @@ void AtmosRay::marchInOrder(Visit&& visit)
 AtmosRay::Radiance AtmosRay::Shade()
 {
     ElementSums elements(illuminator_);
-    Color colour = kBlack;
+    Color color = kBlack;
     Color transmittance = illuminator_.transmittance = kWhite;
 
     marchInOrder([&](VolumeSegment& segment) {
-        if (!hasPositiveChannel(segment.opacity) && !hasPositiveChannel(segment.colour))
+        if (!hasPositiveChannel(segment.opacity) && !hasPositiveChannel(segment.color))
             return true;
 
         attenuateByMedium(segment, illuminator_);
         const Color weight = transmittance * giFactor(segment, illuminator_);
-        colour += segment.colour * weight;
+        color += segment.color * weight;
         illuminator_.addLightSelect(weight);
         elements.add(segment, transmittance);
 
@@ -147,13 +147,13 @@ AtmosRay::Radiance AtmosRay::Shade()
 
     const Color alpha = transmittanceOf(transmittance);
     elements.finish(alpha, 1.0f);
-    return {colour, alpha};
+    return {color, alpha};
 }
 
 AtmosRay::Radiance AtmosRay::ShadeProbabilistic(int sampleCount)
 {
     ElementSums elements(illuminator_);
-    Color colour = kBlack;
+    Color color = kBlack;
     Color transmittance = illuminator_.transmittance = kWhite;
 
     // One sample for each 1 / N of transmittance lost, at the same random place in each such stratum.
@@ -173,11 +173,11 @@ AtmosRay::Radiance AtmosRay::ShadeProbabilistic(int sampleCount)
             ++illuminator_.stepCount;
             segment.opacity = kWhite;
             segment.volume->shadeStoredPoint(segment, illuminator_, time_, true);
-            segment.colour *= giFactor(segment, illuminator_);
+            segment.color *= giFactor(segment, illuminator_);
             attenuateByMedium(segment, illuminator_);
         }
         for (; isSampleDue(); ++taken) {
-            colour += segment.colour;
+            color += segment.color;
             illuminator_.addLightSelect(kWhite);
             elements.add(segment, kWhite);
         }
@@ -193,5 +193,5 @@ AtmosRay::Radiance AtmosRay::ShadeProbabilistic(int sampleCount)
     const Color alpha(float(taken) / float(sampleCount));
     illuminator_.scaleResults(share);
     elements.finish(alpha, share);
-    return {colour * share, alpha};
+    return {color * share, alpha};
 }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr Color kFire(2.0f, 1.0f, 0.25f);
 
-TEST(ColourRay, UniformSmokeObeysBeerLambert)
+TEST(ColorRay, UniformSmokeObeysBeerLambert)
 {
     for (Sampler sampler : {Sampler::Nearest, Sampler::Trilinear, Sampler::Spline}) {
         TestVolume volume(kBar, constant(0.1f));
@@ -21,13 +21,13 @@ TEST(ColourRay, UniformSmokeObeysBeerLambert)
 
         const Shaded shaded = ray.shade({&volume});
         EXPECT_EQ(shaded.segments, 1);
-        EXPECT_THAT(shaded.alpha, IsNear(alphaOf(0.1f * kColourLength), 5e-4f));
+        EXPECT_THAT(shaded.alpha, IsNear(alphaOf(0.1f * kColorLength), 5e-4f));
         const Color seenThrough = ray.background * shaded.alpha.complement();
-        EXPECT_THAT(shaded.colour, IsNear((kFire + volume.params.simpleColor) * shaded.alpha + seenThrough, 1e-4f));
+        EXPECT_THAT(shaded.color, IsNear((kFire + volume.params.simpleColor) * shaded.alpha + seenThrough, 1e-4f));
     }
 }
 
-TEST(ColourRay, PlacementDoesNotChangeWhatARaySees)
+TEST(ColorRay, PlacementDoesNotChangeWhatARaySees)
 {
     const Transform placements[] = {
         Transform::scaling({0.01f, 30.0f, 2.0f}),
@@ -46,11 +46,11 @@ TEST(ColourRay, PlacementDoesNotChangeWhatARaySees)
         moved.end = placement * ray.end;
         const Shaded shaded = moved.shade({&volume});
         EXPECT_THAT(shaded.alpha, IsNear(expected.alpha, 1e-4f));
-        EXPECT_THAT(shaded.colour, IsNear(expected.colour, 1e-4f));
+        EXPECT_THAT(shaded.color, IsNear(expected.color, 1e-4f));
     }
 }
 
-TEST(ColourRay, CountsTheCellsBetweenItsEnds)
+TEST(ColorRay, CountsTheCellsBetweenItsEnds)
 {
     const struct {
         const char* name;
@@ -60,10 +60,10 @@ TEST(ColourRay, CountsTheCellsBetweenItsEnds)
     } cases[] = {
         {"starts inside", kBar, {23.0f, 2, 2}, {99, 2, 2}, 13 * 0.8f},
         {"ends inside", kBar, {99, 2, 2}, {23.0f, 2, 2}, 13 * 0.8f},
-        {"ends at infinity", kBar, {-1, 2, 2}, {1e30f, 2, 2}, kColourLength},
+        {"ends at infinity", kBar, {-1, 2, 2}, {1e30f, 2, 2}, kColorLength},
         {"diagonal", {9, 9, 9}, {-1, -1, -1}, {20, 20, 20}, 12 * 0.8f * std::sqrt(3.0f)},
         {"across a sheet", {1, 4, 4}, {-1, 2, 2}, {5, 2, 2}, 2 * 0.8f},
-        {"along a sheet", {33, 1, 1}, {-1, 0.5f, 0.5f}, {99, 0.5f, 0.5f}, kColourLength},
+        {"along a sheet", {33, 1, 1}, {-1, 0.5f, 0.5f}, {99, 0.5f, 0.5f}, kColorLength},
         {"empty grid", {0, 0, 0}, {-1, 0, 0}, {5, 0, 0}, 0.0f},
         {"no length", kBar, {5, 2, 2}, {5, 2, 2}, 0.0f},
         {"grazes an edge", kBar, {-1, 1, 2}, {1, -1, 2}, 0.0f},
@@ -76,28 +76,28 @@ TEST(ColourRay, CountsTheCellsBetweenItsEnds)
     }
 }
 
-TEST(ColourRay, OverlappingVolumesMixAndTouchingOnesHideEachOther)
+TEST(ColorRay, OverlappingVolumesMixAndTouchingOnesHideEachOther)
 {
     TestVolume red(kBar, constant(0.02f)), blue(kBar, constant(0.06f));
     red.params.simpleColor = {1, 0, 0};
     blue.params.simpleColor = {0, 0, 1};
-    const float redAlpha = alphaOf(0.02f * kColourLength).r, blueAlpha = alphaOf(0.06f * kColourLength).r;
+    const float redAlpha = alphaOf(0.02f * kColorLength).r, blueAlpha = alphaOf(0.06f * kColorLength).r;
     const float alpha = 1.0f - (1.0f - redAlpha) * (1.0f - blueAlpha);
 
     const Shaded mixed = TestRay().shade({&blue, &red});
     EXPECT_NEAR(mixed.alpha.r, alpha, kMarchTolerance);
-    EXPECT_THAT(mixed.colour, IsNear(Color(0.25f, 0.0f, 0.75f) * alpha, 0.01f));
+    EXPECT_THAT(mixed.color, IsNear(Color(0.25f, 0.0f, 0.75f) * alpha, 0.01f));
 
     blue.place(Transform::translation({33, 0, 0}));
     const Shaded stacked = TestRay().shade({&blue, &red});
     EXPECT_NEAR(stacked.alpha.r, alpha, kMarchTolerance);
-    EXPECT_THAT(stacked.colour, IsNear(Color(redAlpha, 0.0f, (1.0f - redAlpha) * blueAlpha), kMarchTolerance));
+    EXPECT_THAT(stacked.color, IsNear(Color(redAlpha, 0.0f, (1.0f - redAlpha) * blueAlpha), kMarchTolerance));
 
     // Along the wall that two volumes share, a ray is in exactly one of them.
     EXPECT_EQ((TestRay{.start = {33, -1, 2}, .end = {33, 9, 2}}.shade({&blue, &red}).segments), 1);
 }
 
-TEST(ColourRay, NoTwoStepsAreLitWithTheSameSampleIndex)
+TEST(ColorRay, NoTwoStepsAreLitWithTheSameSampleIndex)
 {
     TestVolume first(kBar, constant(0.02f)), second(kBar, constant(0.02f));
     second.place(Transform::translation({10, 0, 0}));
@@ -112,7 +112,7 @@ TEST(ColourRay, NoTwoStepsAreLitWithTheSameSampleIndex)
     EXPECT_EQ(std::ssize(indices), ray.illuminator.lightingCalls);
 }
 
-TEST(ColourRay, EveryWayOfReadingTheGridGivesTheSamePicture)
+TEST(ColorRay, EveryWayOfReadingTheGridGivesTheSamePicture)
 {
     TestVolume volume(kBar, [](const Vector& p) { return 0.1f + 0.05f * std::sin(p.x + 2 * p.y + 3 * p.z); });
     std::vector<Color> ramp;
@@ -127,24 +127,24 @@ TEST(ColourRay, EveryWayOfReadingTheGridGivesTheSamePicture)
 
     TestRay ray{.start = {-1.0f, 0.2f, 3.6f}, .end = {40.0f, 3.8f, 0.1f}};
     volume.params.motionBlur = true; // It moves nothing at time 0, but rules out the short cuts.
-    const Color expected = ray.shade({&volume}).colour;
+    const Color expected = ray.shade({&volume}).color;
     volume.params.motionBlur = false;
-    EXPECT_EQ(ray.shade({&volume}).colour, expected);
+    EXPECT_EQ(ray.shade({&volume}).color, expected);
 
     volume.setChannelSource(nullptr, ChannelSlot::Transparency,
                             heldCopy(volume.channelSlots[ChannelSlot::Transparency]));
-    EXPECT_THAT(ray.shade({&volume}).colour, IsNear(expected, 1e-4f));
+    EXPECT_THAT(ray.shade({&volume}).color, IsNear(expected, 1e-4f));
 }
 
-TEST(ColourRay, FireModes)
+TEST(ColorRay, FireModes)
 {
     TestVolume volume(kBar, constant(0.0f));
     volume.ignite(kFire, FireOpacityMode::SmokeOpacity);
-    EXPECT_EQ(TestRay().shade({&volume}).colour, kBlack);
+    EXPECT_EQ(TestRay().shade({&volume}).color, kBlack);
 
     volume.ignite(kFire, FireOpacityMode::FullyVisible);
     const Shaded glow = TestRay().shade({&volume});
-    EXPECT_THAT(glow.colour, IsNear(kFire * kColourLength, 1e-3f));
+    EXPECT_THAT(glow.color, IsNear(kFire * kColorLength, 1e-3f));
     EXPECT_EQ(glow.alpha, kBlack);
     EXPECT_EQ(TestRay().shadow({&volume}), kWhite);
 
@@ -152,14 +152,14 @@ TEST(ColourRay, FireModes)
     volume.fill(ChannelSlot::Transparency, constant(0.1f));
     volume.ignite(kFire, FireOpacityMode::OwnOpacity, 0.03f * std::log(0.5f));
     const Shaded fire = TestRay().shade({&volume});
-    EXPECT_THAT(fire.alpha, IsNear(alphaOf(0.03f * kColourLength), kMarchTolerance));
-    EXPECT_THAT(fire.colour, IsNear(kFire * fire.alpha, 1e-4f));
+    EXPECT_THAT(fire.alpha, IsNear(alphaOf(0.03f * kColorLength), kMarchTolerance));
+    EXPECT_THAT(fire.color, IsNear(kFire * fire.alpha, 1e-4f));
 
     volume.ignite(kFire, FireOpacityMode::OwnOpacity, -0.0005f);
-    EXPECT_THAT(TestRay().shade({&volume}).colour, IsNear(alphaOf(0.1f * kColourLength), kMarchTolerance));
+    EXPECT_THAT(TestRay().shade({&volume}).color, IsNear(alphaOf(0.1f * kColorLength), kMarchTolerance));
 }
 
-TEST(ColourRay, ThresholdsAndTheTransparentCellMapSaveWork)
+TEST(ColorRay, ThresholdsAndTheTransparentCellMapSaveWork)
 {
     TestVolume volume(kBar, constant(1.0f));
     volume.params.stoptransp = 0.01f;
@@ -180,10 +180,10 @@ TEST(ColourRay, ThresholdsAndTheTransparentCellMapSaveWork)
         volume.transparentCells.set(cellIndex(kBar, {x, 1, 1}));
     EXPECT_THAT(ray.shade({&volume}).alpha, IsNear(alphaOf(0.01f * 30 * 0.8f), kMarchTolerance));
     volume.params.sampler = Sampler::Spline;
-    EXPECT_THAT(ray.shade({&volume}).alpha, IsNear(alphaOf(0.01f * kColourLength), kMarchTolerance));
+    EXPECT_THAT(ray.shade({&volume}).alpha, IsNear(alphaOf(0.01f * kColorLength), kMarchTolerance));
 }
 
-TEST(ColourRay, BorderFadeThinsTheSmokeInProportion)
+TEST(ColorRay, BorderFadeThinsTheSmokeInProportion)
 {
     // The ray is one cell from a wall for all but its ends, so a fade of two cells halves the smoke.
     TestVolume volume({33, 9, 9}, constant(0.1f));
@@ -197,7 +197,7 @@ TEST(ColourRay, BorderFadeThinsTheSmokeInProportion)
     EXPECT_EQ(ray.shade({&volume}).alpha, Color(1.0f, 0.0f, 0.0f));
 }
 
-TEST(ColourRay, ProbabilisticShadingIsRightOnAverage)
+TEST(ColorRay, ProbabilisticShadingIsRightOnAverage)
 {
     TestVolume volume(kBar, constant(0.05f));
     volume.fill(ChannelSlot::Emission, constant(0.0f));
@@ -221,28 +221,28 @@ TEST(ColourRay, ProbabilisticShadingIsRightOnAverage)
                 const Shaded shaded = ray.shade({&volume});
                 ASSERT_NEAR(shaded.alpha.r, expected.alpha.r, 1.0f / std::max(samples, 1));
                 mean.alpha += shaded.alpha / kRays;
-                mean.colour += shaded.colour / kRays;
+                mean.color += shaded.color / kRays;
             }
             const float tolerance = samples ? 0.01f : 0.025f; // About three standard deviations.
             EXPECT_THAT(mean.alpha, IsNear(expected.alpha, tolerance)) << samples;
-            EXPECT_THAT(mean.colour, IsNear(expected.colour, tolerance)) << samples;
+            EXPECT_THAT(mean.color, IsNear(expected.color, tolerance)) << samples;
             EXPECT_LE(ray.illuminator.lightingCalls, kRays * std::max(samples, 1));
         }
     }
 }
 
-TEST(ColourRay, ExponentActsOnTheUnpremultipliedColour)
+TEST(ColorRay, ExponentActsOnTheUnpremultipliedColor)
 {
     TestVolume volume(kBar);
     volume.flags.set(VolumeFlag::TransparencyFromTexture);
     volume.texture = [](auto...) { return Color(0.02f, 0.1f, 0.0f); };
     volume.params.simpleColor = Color(0.25f);
     const Shaded shaded = TestRay{.exponent = 0.5f}.shade({&volume});
-    EXPECT_NEAR(shaded.alpha.g, 1.0f - std::pow(0.9f, kColourLength), 1e-5f);
-    EXPECT_THAT(shaded.colour, IsNear(shaded.alpha * 0.5f, 1e-5f));
+    EXPECT_NEAR(shaded.alpha.g, 1.0f - std::pow(0.9f, kColorLength), 1e-5f);
+    EXPECT_THAT(shaded.color, IsNear(shaded.alpha * 0.5f, 1e-5f));
 }
 
-TEST(ColourRay, RayKindsAndNodePropertiesDecideWhatIsSeen)
+TEST(ColorRay, RayKindsAndNodePropertiesDecideWhatIsSeen)
 {
     using enum RenderFlag;
     using enum ShadingFlag;
@@ -273,11 +273,11 @@ TEST(ColourRay, RayKindsAndNodePropertiesDecideWhatIsSeen)
         ray.illuminator.depth = depth;
         const Shaded shaded = ray.shade({&volume});
         EXPECT_EQ(shaded.alpha.r > 0.9f, blocks) << name;
-        EXPECT_THAT(shaded.colour, IsNear(shaded.alpha * brightness, 1e-4f)) << name;
+        EXPECT_THAT(shaded.color, IsNear(shaded.alpha * brightness, 1e-4f)) << name;
     }
 }
 
-TEST(ColourRay, SixteenSegmentsNeedNoHeapAndMoreFailCleanly)
+TEST(ColorRay, SixteenSegmentsNeedNoHeapAndMoreFailCleanly)
 {
     std::list<TestVolume> storage;
     std::vector<VolumeShader*> volumes;
@@ -291,12 +291,12 @@ TEST(ColourRay, SixteenSegmentsNeedNoHeapAndMoreFailCleanly)
     }
     const int failures = forEachFailingAllocation([&](const FailAllocation& failure) {
         const Color alpha = ray.shade(volumes).alpha;
-        EXPECT_THAT(alpha, IsNear(alphaOf(failure.happened() ? 0.0f : 0.2f * kColourLength), kMarchTolerance));
+        EXPECT_THAT(alpha, IsNear(alphaOf(failure.happened() ? 0.0f : 0.2f * kColorLength), kMarchTolerance));
     });
     EXPECT_GT(failures, 0);
 }
 
-TEST(ColourRay, TheBoxTreeChangesNothingButTheWork)
+TEST(ColorRay, TheBoxTreeChangesNothingButTheWork)
 {
     for (int count : {30, 1100}) { // One query for all hits, and one that searches front to back.
         OwnedBoxTree tree;
@@ -315,11 +315,11 @@ TEST(ColourRay, TheBoxTreeChangesNothingButTheWork)
         const Shaded shaded = TestRay{.tree = &tree}.shade(volumes);
         EXPECT_GT(tree.depth(), 0);
         EXPECT_EQ(shaded.segments, 10);
-        EXPECT_EQ(shaded.colour, expected.colour);
+        EXPECT_EQ(shaded.color, expected.color);
     }
 }
 
-TEST(ColourRay, HostileNumbersNeitherHangNorReadOutsideTheGrid)
+TEST(ColorRay, HostileNumbersNeitherHangNorReadOutsideTheGrid)
 {
     const BoxMesh gizmo({{Vector(1.0f), Vector(20.0f)}});
     const std::function<void(TestVolume&, TestRay&, float)> sabotages[] = {
@@ -355,7 +355,7 @@ TEST(ColourRay, HostileNumbersNeitherHangNorReadOutsideTheGrid)
             SCOPED_TRACE(testing::Message() << "sabotage " << &sabotage - sabotages << " with " << x);
             const Shaded shaded = ray.shade({&volume});
             EXPECT_THAT(shaded.alpha, IsNear(Color(0.5f), 0.5f));
-            EXPECT_TRUE(std::isfinite(shaded.colour.sum()));
+            EXPECT_TRUE(std::isfinite(shaded.color.sum()));
             EXPECT_THAT(ray.shadow({&volume}), IsNear(Color(0.5f), 0.5f));
         }
     }
