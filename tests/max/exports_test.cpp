@@ -81,12 +81,12 @@ TEST_F(Exports, QueriesAnswerForTheRenderAndAreNeutralOutsideIt)
 TEST_F(Exports, ThereIsAProgressWindowOnlyOnTheUiThreadOfAnInteractiveApplication)
 {
     VolumeShader& volume = prepare(simulator);
-    EXPECT_EQ(volume.beginProgress(), nullptr);
+    EXPECT_FALSE(volume.beginProgress()->wantsMessagePump());
 
     GetCOREInterface()->SetNetworkRenderServer(false);
-    std::thread([&] { EXPECT_EQ(volume.beginProgress(), nullptr); }).join();
+    std::thread([&] { EXPECT_FALSE(volume.beginProgress()->wantsMessagePump()); }).join();
     KUtils::ProgressCallback* window = volume.beginProgress();
-    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->wantsMessagePump());
     EXPECT_FALSE(volume.updateProgress(1, 4));
     window->setAbort(true);
     EXPECT_TRUE(volume.updateProgress(2, 4));

@@ -57,8 +57,8 @@ void logPreparation(HostParticleShader& host, const INode& node, TimeValue t)
 
 void readParticleSettings(const HostParameters& parameters, ParticleSettings& settings, TimeValue t)
 {
-    // A ray that is totally reflected inside a drop never weakens, so nothing else would stop it.
-    constexpr int kMostBounces = 64;
+    // A totally reflected ray never weakens, and where shaders overlap each of them sends it on.
+    constexpr int kMostBounces = 12;
     settings.bounces = std::min(parameters.getInt("bounces", t), kMostBounces);
     settings.minw = parameters.getFloat("minw", t);
     settings.ri = parameters.getFloat("ri", t);
