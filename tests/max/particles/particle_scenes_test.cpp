@@ -60,6 +60,8 @@ struct ParticleScenes : SceneTest {
             stored.add(ParticleChannels::Size, system.sizes);
         if (!system.velocities.empty())
             stored.add(ParticleChannels::Velocity, system.velocities);
+        if (!system.ages.empty())
+            stored.add(ParticleChannels::Age, system.ages);
         writeCache("p.ovr", frame);
     }
 
@@ -168,6 +170,79 @@ TEST_F(ParticleScenes, TheVelocityElementCountsPixelsPerFrameAsGeometryAndAsAtmo
             EXPECT_NEAR(pixels.r, 3, 0.01f) << mode << ' ' << geometry;
             EXPECT_NEAR(pixels.g, -2, 0.01f) << mode << ' ' << geometry;
         }
+}
+
+TEST_F(ParticleScenes, LightingElementsHoldTheLightWithAndWithoutTheColor)
+{
+    writeParticles({{{0, 0, 0}, {-5, -5, -5}, {5, 5, 5}}}); // Only the first is in view.
+    const std::string toml = R"(
+        image = { width = 1, height = 1 }
+        camera = { position = [0, -100, 0], fov = 0.2 }
+        light = [{ direction = [0, 1, 0], shadows = false }]
+        element = [{ type = "lighting" }, { type = "total_lighting" }, { type = "raw_lighting" }, { type = "diffuse" }]
+        particles = [{ name = "p", cache = "p.ovr", params = { color = 0.5, ptAlpha = 0.6 } }])";
+    for (const char* cache : {"p.lightcache=0", "p.lightcache=1"})
+        for (const bool geometry : {false, true}) {
+            SCOPED_TRACE(testing::Message() << cache << ", geometry " << geometry);
+            Cli::Scene scene(sceneFile(toml, inMode(3, geometry) + Settings{cache}));
+            scene.seek(0);
+            Krender::FrameBuffer frame(scene.job());
+            Krender::RenderMonitor monitor;
+            scene.render(frame, monitor);
+            const float lit = frame.picture()[0].color.g;
+            EXPECT_GT(lit, 0.01f);
+            EXPECT_NEAR(frame.element(0)[0].color.g, lit, 1e-5f);
+            EXPECT_NEAR(frame.element(1)[0].color.g, lit, 1e-5f);
+            EXPECT_NEAR(frame.element(2)[0].color.g, lit / 0.5f, 1e-5f);
+            EXPECT_NEAR(frame.element(3)[0].color.g, 0.5f * 0.6f, 1e-5f);
+        }
+}
+
+TEST_F(ParticleScenes, AnEnvironmentMapStandsInForReflectionsThatAreNotTraced)
+{
+    writeParticles({{{0, 0, 0}}});
+    const Settings mapped{"p.bounces=0", "p.hlmult=0", "p.color=0", "p.useenvmap=1", "p.envmap=red"};
+    const KUtils::Color color = render(kScene + kProps, inMode(0) + mapped).center().color;
+    EXPECT_NEAR(color.r, 17.0f / 81, 0.015f); // The far surface shows a little diffuse light instead.
+    EXPECT_EQ(color.g, 0);
+}
+
+TEST_F(ParticleScenes, SizesFollowTheAgeAndChooseTheSubgroup)
+{
+    ArrayParticles pair({{-4, 0, 0}, {4, 0, 0}}, {0.5f, 1.5f});
+    pair.ages = {1, 0};
+    writeParticles(pair);
+    std::string toml = kScene;
+    toml.insert(toml.rfind('}'), ", size_by_age = [1, 5]");
+
+    // How many pixels of the middle row each bubble covers.
+    const auto widths = [&](const Settings& settings) {
+        const Picture picture = render(toml, inMode(0) + settings);
+        std::array<int, 2> covered{};
+        for (int x = 0; x < picture.width; ++x)
+            covered[x > 7] += picture.at(x, 7).alpha > 0;
+        return covered;
+    };
+    EXPECT_EQ(widths({}), (std::array{1, 3}));
+    EXPECT_EQ(widths({"p.szmul_pa=1"}), (std::array{5, 3}));
+    EXPECT_EQ(widths({"p.subgroup=3", "p.szlimit=1"}), (std::array{1, 0}));
+    EXPECT_EQ(widths({"p.subgroup=4", "p.szlimit=1"}), (std::array{0, 3}));
+}
+
+TEST_F(ParticleScenes, TheLiquidsShadowOnItsParticlesCanBeTurnedOff)
+{
+    // A point above the liquid, lit from below.
+    writeParticles({{{0, 0, 3}, {-5, -5, 1}, {5, 5, 5}}});
+    const std::string toml = R"(
+        image = { width = 1, height = 1 }
+        camera = { position = [0, -100, 3], look_at = [0, 0, 3], fov = 0.2 }
+        light = [{ direction = [0.1, 0.1, 1] }]
+        simulator = [{ name = "water", cache = "p.ovr", params = { rendMode = 3, sarg = 1 } }]
+        particles = [{ name = "p", cache = "p.ovr", params = { useliquid = true, liquid = "water" } }])";
+    for (const bool geometry : {false, true}) {
+        EXPECT_EQ(render(toml, inMode(3, geometry)).center().color.g, 0) << geometry;
+        EXPECT_GT(render(toml, inMode(3, geometry) + Settings{"p.nolqshadows=1"}).center().color.g, 0.01f) << geometry;
+    }
 }
 
 TEST_F(ParticleScenes, ParticlesRideOnTheDisplacedLiquid)

@@ -162,6 +162,36 @@ TEST(PointShading, PointsDimARayByTheShareOfItsFootprintThatTheyCover)
     EXPECT_NEAR(transmittance, (1 - 0.6f * 0.04f) * (1 - 0.6f) * (1 - 0.6f * 0.25f) * (1 - 0.6f * 0.25f), 1e-5f);
 }
 
+TEST(ParticleShading, GIRaysStopAtOneParticleAsOftenAsTheParticlesAreOpaque)
+{
+    // Each of a bubble's two surfaces reflects a ninth.
+    for (const auto& [mode, opacity] : {std::pair(Bubbles, 17.0f / 81), {Points, 0.6f}}) {
+        TestParticleShader shader(mode);
+        shader.flags.set(VolumeFlag::ProbabilisticBounces);
+        shader.settings.ptAlpha = 0.6f;
+        shader.params.simpleColor = Color(0.5f);
+        shader.build({{{10, 0, 0}, {5, 5, 5}, {15, -5, -5}}, {1, 1, 1}}); // The others only widen the bounds.
+
+        TestIlluminator illuminator;
+        illuminator.flags.set(ShadingFlag::SecondaryRay);
+        illuminator.camera = {true, {{{{0, 1, 0}, {0, 0, 1}, kAlongX}}, {}}, 0.01f};
+        constexpr int kRays = 4000;
+        int stopped = 0;
+        for (int ray = 0; ray < kRays; ++ray) {
+            bool ended = false;
+            march(shader, illuminator, {}, kAlongX, true, 0, [&](auto& segment) {
+                if (ended || segment.opacity == KUtils::kBlack)
+                    return;
+                ASSERT_EQ(segment.opacity, KUtils::kWhite);
+                ASSERT_EQ(segment.colour, Color(0.5f));
+                ended = segment.isFinished();
+                ++stopped;
+            });
+        }
+        EXPECT_NEAR(float(stopped) / kRays, opacity, 0.025f) << int(mode);
+    }
+}
+
 TEST(FogShading, EachCellOfUnitFogHalvesAShadowRay)
 {
     TestParticleShader shader(Fog);
@@ -184,6 +214,24 @@ TEST(FogShading, EachCellOfUnitFogHalvesAShadowRay)
     for (bool first = true; !segment.isFinished() && shader.shade(segment, illuminator, 0, first); first = false)
         transmittance *= 1 - segment.opacity.g;
     EXPECT_NEAR(-std::log2(transmittance), halvings, 0.03f * halvings);
+}
+
+TEST(ParticleRendData, HandsOutTheChannelsThatWereCollected)
+{
+    for (const ParticleMode mode : {Bubbles, Points}) {
+        TestParticleShader shader(mode);
+        shader.build({{{1, 2, 3}, {4, 5, 6}}, {0.5f, 2}});
+        const ICindraFXParticleRendData& data = shader;
+        ASSERT_EQ(data.getParticleCount(), 2);
+
+        std::array<Vector, 2> positions{};
+        std::array<float, 2> radii{};
+        EXPECT_TRUE(data.hasChannel("positions") && data.getChannel("positions", positions.data()));
+        EXPECT_TRUE(data.hasChannel("radii") && data.getChannel("radii", radii.data()));
+        EXPECT_EQ(positions, (std::array{Vector(1, 2, 3), Vector(4, 5, 6)}));
+        EXPECT_EQ(radii, (std::array{0.5f, 2.0f}));
+        EXPECT_FALSE(data.hasChannel("velocities") || data.hasChannel("ages") || data.getChannel("ages", nullptr));
+    }
 }
 
 TEST(ParticleLightCache, LightsEachParticleOnceAndAlikeOnAnyNumberOfThreads)
