@@ -1,6 +1,7 @@
 // The lights of the loaded bridge, given by hand and asked from inside a render.
 
 #include "krael/shade_context.h"
+#include "kutils/render_channel_results.h"
 #include "max/conversions.h"
 #include "max/lights/diffuse_brdf.h"
 #include "max/lights/fire_lights_max.h"
@@ -8,6 +9,7 @@
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/test_volume.h"
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -241,6 +243,50 @@ TEST_F(FireLights, PhotonsCarryThePowerOfEachLight)
 
         lights->setLights(Lights{{kBlack, {}, 1}});
         EXPECT_FALSE(rendererSide().sampleLight(*photon, 1));
+    });
+}
+
+TEST_F(FireLights, PhotonsLeaveAsOftenAsTheShutterIsOpen)
+{
+    job.motionBlur = true;
+    whileRendering([&] {
+        // The shutter takes a quarter of its time to open, and as long to close.
+        const_cast<KUtils::RenderSettings&>(context->settings()).shutterEfficiency = 0.75f;
+        lights->setLights(Lights{{kWhite, {}, 1}});
+        constexpr int kPhotons = 24000;
+        std::array<float, 8> counts{};
+        const KUtils::ScopedContext photon(context->spawn(kWhite, KUtils::RayFlag::Photon));
+        for (int i = 0; i < kPhotons; ++i) {
+            ASSERT_TRUE(rendererSide().sampleLight(*photon, 1));
+            ++counts.at(size_t(photon->ray.time * 7.9999f));
+        }
+        EXPECT_THAT(counts, testing::Pointwise(testing::FloatNear(200),
+                                               {1000.f, 3000.f, 4000.f, 4000.f, 4000.f, 4000.f, 3000.f, 1000.f}));
+    });
+}
+
+TEST_F(FireLights, RenderChannelsGetTheirPartsOfTheLight)
+{
+    job.elements.assign(4, {KUtils::RenderElementType::Caustics, ""});
+    whileRendering([&] {
+        lights->FireLightsKrael::addRenderChannel(0);
+        ASSERT_TRUE(lights->channels.raw.append(1) && lights->channels.diffuse.append(2) &&
+                    lights->channels.specular.append(3));
+        lights->setLights(Lights{{kWhite, kInTheOpen + kUp * 10, 1}});
+        KUtils::RenderChannelResults* const own =
+            std::exchange(context->channels, context->channelProvider->newResults());
+        for (const FireLightingMode mode : {FireLightingMode::Summed, FireLightingMode::Sampled}) {
+            lights->settings = {.mode = mode, .cutoff = 0, .subdivs = 2};
+            KUtils::DiffuseBRDF grey;
+            grey.diffuseColor = KUtils::Color(0.5f);
+            rendererSide().computeLighting(*context, grey, false);
+
+            std::array<KUtils::Color, 4> parts;
+            std::memcpy(parts.data(), context->channels->extraChannels(), sizeof parts);
+            EXPECT_THAT((std::array{parts[0].g, parts[1].g, parts[2].g, parts[3].g}),
+                        testing::Pointwise(testing::FloatNear(1e-4f), {0.005f, 0.01f, 0.005f, 0.0f}));
+        }
+        context->channelProvider->deleteResults(std::exchange(context->channels, own));
     });
 }
 
