@@ -45,6 +45,40 @@ TEST_F(RenderModes, SmokeScattersTheSameInEveryModeWithAndWithoutTheLightCache)
     }
 }
 
+TEST_F(RenderModes, RaysThatStopAtOneRandomSampleAverageToTheSameLight)
+{
+    // Red is scattered and green emitted: by each cell that the ray enters, or by the smoke that stops it.
+    Simulator& smoke = addSimulator(makeSlab(), {{"simple_color", Color(1, 1, 1)}, {"pmprimary", true}});
+    set(smoke, {{"jitter", true}, {"rendstep", 25}, {"rendshadstep", 50}, {"earg", 2}});
+    smoke.ramps().setEmission({{0, {0, 1, 0}}});
+    job.lights = {{.direction = {0, 1, 0}, .color = {1, 0, 0}}};
+    job.samples = 1000;
+    for (const auto& [mode, fullyVisible] : {std::pair(1, 0), {1, 1}, {2, 0}}) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << fullyVisible << ", " << cached);
+            set(smoke, {{"rendMode", mode}, {"fire_opacity_mode", fullyVisible}, {"lightcache", cached}});
+            const float fire = (1 - kSlabTransmittance) / (fullyVisible ? -std::log(0.9f) : 1);
+            const KUtils::Color color = render().color;
+            EXPECT_NEAR(color.r, kLitFromTheFront, 0.1f * kLitFromTheFront);
+            EXPECT_NEAR(color.g, fire, 0.06f * fire);
+        }
+    }
+}
+
+TEST_F(RenderModes, TheNormalOfSmokeDrawnAsGeometryPointsToWhereItThins)
+{
+    CacheWriter::Frame wedge({16, 16, 16});
+    wedge.addGrid(GridChannels::ChSmoke, [](int x, int, int) { return float(x) / 8; });
+    Simulator& smoke = addSimulator(wedge, {{"rendMode", 1}});
+    smoke.node().SetNodeTM(0, RotAngleAxisMatrix({0, 1, 0}, -KUtils::kPi / 2)); // The grid's x points up.
+    lookAlongY(-8, 8);
+    job.elements = {{RenderElementType::Normals, ""}};
+    const KUtils::Color normal = element(0);
+    EXPECT_NEAR(normal.r, 0, 0.01f);
+    EXPECT_NEAR(normal.g, 0, 0.01f);
+    EXPECT_NEAR(normal.b, kSlabTransmittance - 1, 0.01f);
+}
+
 TEST_F(RenderModes, LightSelectsAddUpToThePicture)
 {
     Simulator& smoke = addSimulator(makeSlab());
@@ -92,18 +126,35 @@ TEST_F(RenderModes, TheCutterClosesTheIsosurfaceWithItsOwnFace)
     set(ball, {{"usegizmo", true}});
     EXPECT_NEAR(element(0).r, 0.5f, 1e-4f);
     EXPECT_NEAR(render().color.g, 0.5f * std::sqrt(0.75f), 1e-4f);
+
+    // From inside the solid, the ray leaves through the same face.
+    job.camera = {{8.1f, 11, 8.1f}, {8.1f, 0, 8.1f}, 40, 0.01f};
+    EXPECT_NEAR(std::abs(element(0).r), 0.5f, 1e-4f);
 }
 
-TEST_F(RenderModes, TheIsosurfaceGivesItsMaterialTheGridsTextureCoordinates)
+TEST_F(RenderModes, TheIsosurfaceGivesItsMaterialTheHitInEverySpaceMovedInByTheBias)
 {
-    using MainPlugin::ProceduralMap;
-    auto* height = new ProceduralMap({.pattern = ProceduralMap::Pattern::Gradient, .space = {}, .size = 1});
-    Simulator& ball = addBall();
-    ball.node().SetMtl(Krender::createMaterial({.diffuse = KUtils::kWhite, .diffuseMap = height}));
+    // The ray meets the ball 12 cells up, where the normal rises by 2/3.
+    using Map = MainPlugin::ProceduralMap;
+    const struct {
+        Map::Space space;
+        float size, bias, height;
+    } cases[] = {{Map::Space::Texture, 1, 0, 0.75f},
+                 {Map::Space::Texture, 1, 0.15f, 0.65f},
+                 {Map::Space::Object, 16, 0, 12},
+                 {Map::Space::World, 128, 0, 112},
+                 {Map::Space::World, 128, 3, 110}};
+
+    Simulator& ball = addBall({{"usebias", true}});
     ball.node().SetNodeTM(0, TransMatrix({0, 0, 100}));
     job.elements = {{RenderElementType::Diffuse, ""}};
     lookAlongY(8, 112);
-    EXPECT_NEAR(element(0).g, 0.75f, 1e-3f);
+    for (const auto& [space, size, bias, height] : cases) {
+        auto* map = new Map({.pattern = Map::Pattern::Gradient, .space = space, .size = size});
+        ball.node().SetMtl(Krender::createMaterial({.diffuse = KUtils::kWhite, .diffuseMap = map}));
+        set(ball, {{"bias", bias}});
+        EXPECT_NEAR(element(0).g, height / size, bias > 0 ? 0.005f : 1e-3f) << "bias " << bias;
+    }
 }
 
 TEST_F(RenderModes, TheVelocityElementCountsPixelsPerSecondInSmokeAndPerFrameOnASurface)

@@ -133,6 +133,10 @@ TEST_F(Rendering, InstancingWarnsOnceForEachSetting)
     EXPECT_EQ(timesLogged("'Create Fire Lights' option is not supported"), 1);
     EXPECT_EQ(timesLogged("Optimize Big"), 0);
     EXPECT_EQ(timesLogged("Max transparency levels of Krael above 42666."), 1);
+
+    addCopies(addSimulator(makeSlab(2), {{"optvolpass", true}}), 11);
+    render();
+    EXPECT_EQ(timesLogged("Optimize Big"), 1);
 }
 
 TEST_F(Rendering, ALightCacheThatDoesNotFitAbortsThatRenderOnly)
