@@ -22,7 +22,7 @@ TEST_F(SceneKeys, APointLightDecaysOnAMovingMesh)
     EXPECT_NEAR(render(scene, {}, 2.5).center().color.b, 4.0f * 25 / 400, 1e-4f);
 }
 
-TEST_F(SceneKeys, RampsGiveTheSmokeItsOpacityAndColour)
+TEST_F(SceneKeys, RampsGiveTheSmokeItsOpacityAndColor)
 {
     CacheWriter::Frame wedge({16, 16, 16});
     wedge.standOnOrigin(1.0f);

@@ -277,9 +277,9 @@ TEST_F(FireLights, RenderChannelsGetTheirPartsOfTheLight)
             std::exchange(context->channels, context->channelProvider->newResults());
         for (const FireLightingMode mode : {FireLightingMode::Summed, FireLightingMode::Sampled}) {
             lights->settings = {.mode = mode, .cutoff = 0, .subdivs = 2};
-            KUtils::DiffuseBRDF grey;
-            grey.diffuseColor = KUtils::Color(0.5f);
-            rendererSide().computeLighting(*context, grey, false);
+            KUtils::DiffuseBRDF gray;
+            gray.diffuseColor = KUtils::Color(0.5f);
+            rendererSide().computeLighting(*context, gray, false);
 
             std::array<KUtils::Color, 4> parts;
             std::memcpy(parts.data(), context->channels->extraChannels(), sizeof parts);

@@ -183,7 +183,7 @@ TEST(ParticleShading, GIRaysStopAtOneParticleAsOftenAsTheParticlesAreOpaque)
                 if (ended || segment.opacity == KUtils::kBlack)
                     return;
                 ASSERT_EQ(segment.opacity, KUtils::kWhite);
-                ASSERT_EQ(segment.colour, Color(0.5f));
+                ASSERT_EQ(segment.color, Color(0.5f));
                 ended = segment.isFinished();
                 ++stopped;
             });
