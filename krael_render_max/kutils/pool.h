@@ -16,26 +16,17 @@ template <class T>
 class Pool {
 public:
     /// Throws ExceptionMsg when the pool must grow and memory has run out.
-    T& take()
-    {
-        PoolElement<T>& element = free_ ? *std::exchange(free_, free_->nextFree) : elements_.append();
-        ++inUse_;
-        return element;
-    }
+    T& take() { return free_ ? *std::exchange(free_, free_->nextFree) : elements_.append(); }
 
     /// `object` must have come from `take`.
     void giveBack(T& object)
     {
         auto& element = static_cast<PoolElement<T>&>(object);
         element.nextFree = std::exchange(free_, &element);
-        --inUse_;
     }
-
-    int inUse() const { return inUse_; }
 
 private:
     PoolElement<T>* free_ = nullptr;
-    int inUse_ = 0;
     SequenceST<PoolElement<T>> elements_;
 };
 

@@ -41,12 +41,6 @@ INode* Interface::GetINodeByHandle(uint32_t handle) const
     return found == nodes_.end() ? nullptr : *found;
 }
 
-INode* Interface::GetINodeByName(const WCHAR* name) const
-{
-    const auto found = std::ranges::find(nodes_, MSTR(name), [](const INode* node) { return MSTR(node->GetName()); });
-    return found == nodes_.end() ? nullptr : *found;
-}
-
 void Interface::AddAtmosphere(Atmospheric* effect)
 {
     if (effect && atmospherics_.Append(nullptr))

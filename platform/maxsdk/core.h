@@ -55,9 +55,8 @@ public:
     Interval GetAnimRange() const { return animationRange_; }
     void SetAnimRange(Interval range) { animationRange_ = range; }
 
-    /// There are no viewports; the requests are only counted.
-    void RedrawViews() { ++redrawCount_; }
-    int RedrawCount() const { return redrawCount_; }
+    /// There are no viewports to redraw.
+    void RedrawViews() {}
 
     /// While on, writing an animatable parameter sets a key.
     bool Animating() const { return animating_; }
@@ -69,7 +68,6 @@ public:
     int NumNodes() const { return nodes_.Count(); }
     INode* GetNode(int index) const { return nodes_[index]; }
     INode* GetINodeByHandle(uint32_t handle) const;
-    INode* GetINodeByName(const WCHAR* name) const;
 
     /// The scene references the effect, and so owns it.
     void AddAtmosphere(Atmospheric* effect);
@@ -106,7 +104,6 @@ private:
     TimeValue time_ = 0;
     int ticksPerFrame_ = kDefaultTicksPerFrame;
     Interval animationRange_{0, 100 * kDefaultTicksPerFrame};
-    int redrawCount_ = 0;
     uint32_t lastHandle_ = 0;
     Renderer* renderer_ = nullptr;
     Tab<Atmospheric*> atmospherics_;

@@ -230,7 +230,7 @@ bool IParamBlock2::store(ParamID id, TimeValue t, ParamType given, PB2Value valu
     } else {
         stored.value = value;
     }
-    notifyChanged(id);
+    notifyChanged();
     return true;
 }
 
@@ -259,7 +259,7 @@ bool IParamBlock2::InsertElements(ParamID id, int at, int count)
         return false;
     hold(id);
     table->insert(table->begin() + at, count, {initialValue(desc_.GetParamDefByIndex(desc_.IDtoIndex(id))), {}});
-    notifyChanged(id);
+    notifyChanged();
     return true;
 }
 
@@ -272,12 +272,11 @@ bool IParamBlock2::Delete(ParamID id, int at, int count)
     for (int element = at; element < at + count; ++element)
         ReplaceReference((*table)[element].reference, nullptr);
     table->erase(table->begin() + at, table->begin() + at + count);
-    notifyChanged(id);
+    notifyChanged();
     return true;
 }
 
-void IParamBlock2::notifyChanged(ParamID id)
+void IParamBlock2::notifyChanged()
 {
-    lastChanged_ = id;
     NotifyDependents(kForever, kPartAll, RefMessage::Change);
 }

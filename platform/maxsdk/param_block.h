@@ -98,9 +98,6 @@ public:
     ReferenceMaker* GetOwner() const { return owner_; }
     const ParamBlockDesc2* GetDesc() const { return &desc_; }
 
-    /// The parameter written last, for the owner's `NotifyRefChanged`; -1 before the first write.
-    ParamID LastNotifyParamID() const { return lastChanged_; }
-
     int GetInt(ParamID id, TimeValue t = 0, int element = 0) const;
     float GetFloat(ParamID id, TimeValue t = 0, int element = 0) const;
     Point3 GetPoint3(ParamID id, TimeValue t = 0, int element = 0) const;
@@ -186,7 +183,7 @@ private:
     PB2Value numberAt(ParamID id, TimeValue t, int element) const;
     bool store(ParamID id, TimeValue t, ParamType given, PB2Value value, int element);
     std::vector<Element>* findTable(ParamID id);
-    void notifyChanged(ParamID id);
+    void notifyChanged();
 
     /// Lets the undo system keep a parameter as it is now. References are not undone.
     void hold(ParamID id);
@@ -196,7 +193,6 @@ private:
     ReferenceMaker* owner_;
     std::vector<std::vector<Element>> values_; ///< By parameter index.
     Tab<ReferenceTarget*> references_;
-    ParamID lastChanged_ = -1;
     bool held_ = false; ///< Undo records may point to this block.
 };
 

@@ -35,7 +35,7 @@ public:
     void Redo() override
     {
         other_.swap(current());
-        block_.notifyChanged(id_);
+        block_.notifyChanged();
     }
 
 private:
@@ -107,7 +107,7 @@ IOResult IParamBlock2::Load(ILoad* file)
                 if (!loadElement(file, id))
                     return IOResult::Error;
             }
-            notifyChanged(id);
+            notifyChanged();
         }
         file->CloseChunk();
     }

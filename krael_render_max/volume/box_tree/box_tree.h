@@ -69,8 +69,6 @@ public:
     /// Memory ran out, so queries may miss volumes.
     bool hasFailed() const { return failed_.load(std::memory_order_relaxed); }
 
-    int primitiveCount() const { return primitiveCount_; }
-
     /// The largest grid diagonal of the volumes, in render steps.
     int maxVolumeSteps() const { return maxVolumeSteps_; }
 
