@@ -17,9 +17,6 @@ constexpr int kFireOpacityFromTexture = 2;
 /// The value of "selfshadow" that lights the smoke from the self-illumination map.
 constexpr int kGridSelfShadowing = 2;
 
-/// In cells. Each step of heat haze is a new ray, nested in the last, which meets the whole scene again.
-constexpr float kShortestBendingStep = 0.1f;
-
 constexpr VolumeFlags kEmissionAllFromTextures{VolumeFlag::EmissionFromTexture, VolumeFlag::FireOpacityFromTexture};
 
 ChannelRange readChannelArgument(int channel, CindraFrameData* frame)
@@ -286,8 +283,6 @@ void readRenderParameters(HostSimulator& simulator, VolumeShader& volume, Cindra
     const HostParameters& parameters = simulator.parameters();
     readModeFlags(parameters, simulator.renderMode(), t, volumetric, volume.flags);
     readMarching(parameters, t, volume.params);
-    if (volume.flags.has(VolumeFlag::RayBending))
-        volume.params.rendstep = std::max(volume.params.rendstep, kShortestBendingStep);
     readOpacities(parameters, t, simulator.getSmokeScale(frame), volume.params);
     readLighting(parameters, t, volume.params);
     readMotion(parameters, t, volume.params);

@@ -99,8 +99,9 @@ const std::vector<Variant>& variants()
         {"Atmosphere", 0.0f, {}},
         {"Geometry", kHuge, {"fire.rendMode=1", "fire.selfshadow=1", "fire.displ2d=2", "particles.geommode=1"}},
         {"Liquid", -1.0f, {"fire.rendMode=3", "fire.usebias=1", "particles.useliquid=1", "particles.liquid=fire"}},
-        // Only a volume that stands still and is not displaced has its empty cells mapped.
-        {"StillHaze", kHuge, {"fire.rendMode=2", "fire.displacement=0", "image.motion_blur=0", "particles.geommode=1"}},
+        // Only a volume that stands still and is not displaced has its empty cells mapped. The particles stay an
+        // atmosphere: as geometry they are shaded anew at every step of the haze, which small steps make last for ages.
+        {"StillHaze", kHuge, {"fire.rendMode=2", "fire.displacement=0", "image.motion_blur=0"}},
         {"BetweenFrames",
          kHuge,
          {"fire.frmblend=2", "fire.animmode=2", "fire.inplength=1000", "fire.enablesmoothsmoke=1",
