@@ -74,9 +74,9 @@ function(cindra_test label)
   target_compile_options(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-O1;-g1>")
   # GCC 12's sanitizers guess the size of a loaded library's thread-local block, and die when they guess wrongly.
   if(CINDRA_SANITIZE MATCHES thread)
-    list(APPEND arg_PROPERTIES ENVIRONMENT TSAN_OPTIONS=intercept_tls_get_addr=0)
+    list(APPEND arg_PROPERTIES ENVIRONMENT_MODIFICATION TSAN_OPTIONS=set:intercept_tls_get_addr=0)
   elseif(CINDRA_SANITIZE)
-    list(APPEND arg_PROPERTIES ENVIRONMENT ASAN_OPTIONS=intercept_tls_get_addr=0)
+    list(APPEND arg_PROPERTIES ENVIRONMENT_MODIFICATION ASAN_OPTIONS=set:intercept_tls_get_addr=0)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES LABELS ${label} TIMEOUT 300 ${arg_PROPERTIES})
