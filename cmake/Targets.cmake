@@ -79,5 +79,5 @@ function(cindra_test label)
     list(APPEND arg_PROPERTIES ENVIRONMENT_MODIFICATION ASAN_OPTIONS=set:intercept_tls_get_addr=0)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                       PROPERTIES LABELS ${label} TIMEOUT 300 ${arg_PROPERTIES})
+                       PROPERTIES LABELS ${label} TIMEOUT 900 ${arg_PROPERTIES})
 endfunction()

@@ -24,7 +24,7 @@ struct Ink final : KUtils::KraelMedium {
     }
 };
 
-class Illuminator : public SceneTest {
+class Illuminator : public EmptySceneTest {
 protected:
     void withIlluminator(const std::function<void(KraelContext&, IlluminatorKrael&)>& body)
     {

@@ -15,7 +15,7 @@ namespace {
 constexpr Vector kCenter(24.0f);
 constexpr float kRadius = 12.0f;
 
-class Isosurface : public SceneTest {
+class Isosurface : public EmptySceneTest {
 protected:
     Isosurface()
     {

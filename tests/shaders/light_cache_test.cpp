@@ -46,7 +46,7 @@ private:
     Field strength_;
 };
 
-class LightCache : public SceneTest {
+class LightCache : public EmptySceneTest {
 protected:
     LightCache() { volume.flags.set(VolumeFlag::LightCache); }
 
@@ -96,7 +96,7 @@ TEST_F(LightCache, ShortageOfMemoryIsReportedAndLeavesDirectLighting)
     });
 }
 
-class LitVolume : public SceneTest, public testing::WithParamInterface<std::tuple<Mode, bool>> {
+class LitVolume : public EmptySceneTest, public testing::WithParamInterface<std::tuple<Mode, bool>> {
 protected:
     LitVolume()
     {

@@ -7,9 +7,9 @@ using KUtils::Vector;
 
 namespace {
 
-using March = SceneTest;
+using March = EmptySceneTest;
 
-class EveryMarch : public SceneTest, public testing::WithParamInterface<Mode> {};
+class EveryMarch : public EmptySceneTest, public testing::WithParamInterface<Mode> {};
 INSTANTIATE_TEST_SUITE_P(, EveryMarch, testing::Values(Mode::Atmospheric, Mode::Geometry, Mode::RayBending));
 
 /// How much of a white background shows. Unlit smoke is black.

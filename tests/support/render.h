@@ -76,7 +76,7 @@ private:
 };
 
 /// A test that starts and ends with an empty scene.
-class SceneTest : public testing::Test {
+class EmptySceneTest : public testing::Test {
 protected:
     void TearDown() override { GetCOREInterface()->ResetScene(); }
 };

@@ -12,7 +12,7 @@ using KUtils::kWhite;
 
 namespace {
 
-using RayTracer = SceneTest;
+using RayTracer = EmptySceneTest;
 
 const KUtils::Box kFloor{{-100, -100, -1}, {100, 100, 0}};
 
