@@ -62,6 +62,7 @@ public:
         withVelocities_ =
             areVelocitiesWanted() && (fromRaw ? !shader_.raw.velocities.empty() : source_.system->hasVelocities());
         withDisplacements_ = !fromRaw && (source_.displacement || options_.vertoffs != 0.0f);
+        reserveShare();
 
         return forEachParticle(job_, [&](int index) {
             const std::optional<Particle> particle = fromRaw ? readRaw(index) : read(index);
@@ -78,6 +79,29 @@ public:
 
 private:
     bool areVelocitiesWanted() const { return params_.motionBlur || params_.velocityWanted; }
+
+    /// Growing by quarters would copy every particle four times. Should the guess be refused, the arrays just grow.
+    void reserveShare()
+    {
+        const KUtils::DispensableMemory onlyFaster;
+        const int count = KUtils::saturatingCast(double(job_.rangeCount()) * std::min(1.0f, options_.cntmul));
+        const auto reserve = [count](auto& column, bool isUsed = true) {
+            if (isUsed && count > 0)
+                (void)column.reserve(count, true);
+        };
+        if (pass_ == CollectPass::SystemToRaw) {
+            reserve(raw.positions);
+            reserve(raw.sizes);
+            reserve(raw.ids);
+            reserve(raw.velocities, withVelocities_);
+        } else {
+            const bool makesPoints = shader_.settings.mode == ParticleMode::Points;
+            reserve(records.points, makesPoints);
+            reserve(records.spheres, !makesPoints);
+            reserve(records.velocities, withVelocities_);
+            reserve(records.negativeDisplacements, withDisplacements_ && !makesPoints);
+        }
+    }
 
     std::optional<Particle> readRaw(int index) const
     {
