@@ -8,7 +8,7 @@
 namespace {
 
 /// About 10 ms of arithmetic on one thread.
-constexpr std::int64_t kItems = 1'500'000;
+constexpr std::int64_t kItems = 2'150'000;
 
 double timePass(int threads)
 {
