@@ -2,6 +2,7 @@
 // library, which runs without the renderer, can exchange blocks with modules that use it.
 #include "export.h"
 #include "host/renderer/core/heap_control.h"
+#include "host/renderer/core/huge_pages.h"
 #include "host/renderer/core/memory_accounts.h"
 
 #include <algorithm>
@@ -52,7 +53,9 @@ void* allocate(std::size_t bytes, int addedBlocks, Obtain obtain)
 
 CINDRA_EXPORT void* vmalloc(std::size_t bytes) noexcept
 {
-    return allocate(bytes, 1, [](std::size_t size) { return std::malloc(size); });
+    void* block = allocate(bytes, 1, [](std::size_t size) { return std::malloc(size); });
+    Host::Heap::preferHugePages(block, bytes);
+    return block;
 }
 
 CINDRA_EXPORT void* vcalloc(std::size_t count, std::size_t size) noexcept
