@@ -223,7 +223,7 @@ void CdrParallel::runJobs(Holder holder, KUtils::ProgressCallback* progress)
     if (!workers_)
         return runJob(callerJob_);
 
-    std::for_each_n(workers_, jobCount_, [](Worker& worker) { worker.startRun(); });
+    workers_[0].startRun(); // It starts the others.
     std::for_each_n(workers_, jobCount_, [&](Worker& worker) {
         while (!worker.waitUntilDone(progress ? kProgressIntervalMs : INFINITE)) {
             progress->setCurrent(progressCount);
@@ -234,6 +234,11 @@ void CdrParallel::runJobs(Holder holder, KUtils::ProgressCallback* progress)
 
 void CdrParallel::runJob(Job& job) noexcept
 {
+    // By now the caller sleeps. Were it to wake them itself, the last job would find no idle processor and queue
+    // behind another, which doubles the time of a short pass.
+    if (workers_ && job.index == 0)
+        std::for_each_n(workers_ + 1, jobCount_ - 1, [](Worker& worker) { worker.startRun(); });
+
     try {
         holder_.call(holder_.object, job);
     } catch (const std::exception& error) {
