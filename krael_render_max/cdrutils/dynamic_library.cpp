@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -19,13 +20,25 @@ HMODULE loadModule(const char* path, DWORD flags)
     return name.wide() ? LoadLibraryExW(name.wide(), nullptr, flags) : nullptr;
 }
 
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+/// Whether a folder is named from a root. Any other is looked for from the current directory.
+bool isAbsolute(const char* folder)
+{
+    const bool hasDrive = std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':';
+    return isSeparator(folder[0]) || (hasDrive && isSeparator(folder[2]));
+}
+
 /// The system's safe search leaves out PATH along with the current directory, but installers rely on PATH.
 HMODULE searchAndLoad(const char* fileName)
 {
     HMODULE module = loadModule(fileName, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     KUtils::ListTokenizer folders;
     for (const char* folder = folders.start(std::getenv("PATH")); folder && !module; folder = folders.next()) {
-        if (*folder && *folder != '.')
+        if (isAbsolute(folder))
             module = loadModule(CdrString::formatted("%s\\%s", folder, fileName).ptr(), 0);
     }
     return module;

@@ -1,6 +1,7 @@
 #include "cache/readers/reader_libraries.h"
 
 #include "cdrutils/dynamic_library.h"
+#include "tests/support/environment.h"
 #include "tests/support/held_grid.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,15 @@ TEST(ReaderLibraries, AreNotTakenFromTheCurrentDirectory)
 {
     inFreshProcess([] {
         const TempDir dir;
-        fs::copy_file(binDir() / "f3dlink.dll", dir.path() / "f3dlink_planted.dll");
+        fs::create_directory(dir.path() / "lib");
+        for (const char* folder : {".", "lib"})
+            fs::copy_file(binDir() / "f3dlink.dll", dir.path() / folder / "f3dlink_planted.dll");
         fs::current_path(dir.path());
         EXPECT_EQ(initCacheIO(kField3DReader, nullptr, "planted"), 0);
+        {
+            const ScopedVariable searchPath("PATH", "lib"); // A folder that is found from the current one.
+            EXPECT_EQ(initCacheIO(kField3DReader, nullptr, "planted"), 0);
+        }
         fs::current_path(binDir());
     });
 }
