@@ -287,6 +287,9 @@ void CindraFrameData::buildSpeed()
 
 const float* CindraFrameData::getGridChannelData(int channel)
 {
+    // getGridChannel() takes such a number for channel 0, which a mapping may have given a source.
+    if (channel < 0 || channel >= kSlotCount)
+        return nullptr;
     return getGridChannel(channel).denseValues();
 }
 

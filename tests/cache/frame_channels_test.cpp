@@ -71,6 +71,11 @@ TEST_F(FrameChannels, MappedChannelsShareValuesAndStatedRanges)
     EXPECT_THAT(grid(ChSmoke), IsEmpty());
     EXPECT_THAT(range(ChSmoke), ElementsAre(0, 1));
 
+    load(source, "0,Smoke_cdr");
+    EXPECT_THAT(grid(ChNone), ElementsAre(0, 1));
+    for (const int beyond : {-1, 32})
+        EXPECT_THAT(grid(beyond), IsEmpty()) << "no channel stands in for " << beyond;
+
     source.writeRanges = false;
     load(source, "1,Fuel_cdr");
     EXPECT_THAT(range(ChT), ElementsAre(5, 3));
