@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <clocale>
 #include <sstream>
 #include <vector>
 
@@ -45,6 +46,15 @@ TEST(ObjWriter, CornersNameTheTablesThatAreWritten)
                 AllOf(testing::StartsWith("# Vertices\nv -0.500000 -0.500000 -0.500000\n"),
                       HasSubstr("# Normals\nvn 0.000000 "), HasSubstr("# Faces\n# Quad Faces\nf 1//1 2//2 ")));
     EXPECT_THAT(textOfBox(box, true, true), AllOf(HasSubstr("# UVs\nvt "), testing::EndsWith(" 24/24/24\n")));
+}
+
+TEST(ObjWriter, WritesADecimalPointWhateverTheLocale)
+{
+    if (!std::setlocale(LC_NUMERIC, "German") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string text = textOfBox({Vector(0.25f), Vector(1.5f)}, false, false);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_THAT(text, testing::HasSubstr("v 0.250000 0.250000 0.250000\n"));
 }
 
 } // namespace
