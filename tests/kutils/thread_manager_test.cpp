@@ -158,13 +158,26 @@ TEST(ThreadManager, FinishesHandedOverWorkBeforeItEnds)
     EXPECT_EQ(sum, 700);
 }
 
-TEST(ThreadManager, AThreadThatWillNotEndMayOutliveThePool)
+/// Gone while its thread still runs, as a procedure may be once it has signalled its end.
+struct VanishingTask : ThreadProcedure {
+    explicit VanishingTask(Event& release) : release(release) {}
+    void run(std::int64_t) override
+    {
+        Event& awaited = release;
+        delete this;
+        awaited.wait();
+    }
+    const char* getName() const override { return "vanishing"; }
+
+    Event& release;
+};
+
+TEST(ThreadManager, AThreadThatWillNotEndMayOutliveThePoolAndItsProcedure)
 {
     const LeakCheck leaks;
     Event release;
-    Task stubborn([&](std::int64_t) { release.wait(); });
     const HiResTimer timer;
-    makePool()->startThread(&stubborn, 0);
+    makePool()->startThread(new VanishingTask(release), 0); // The pool names the stuck thread in its report.
     EXPECT_GE(timer.elapsed(TimeUnit::Milliseconds), 1900);
 
     release.set();
