@@ -139,6 +139,13 @@ TEST_F(Rendering, InstancingWarnsOnceForEachSetting)
     EXPECT_EQ(timesLogged("Optimize Big"), 1);
 }
 
+TEST_F(Rendering, CopiesWithoutAFrameNeedNoTransparencyLevels)
+{
+    addCopies(plugin.createSimulator("empty", dir.file("empty.ovr")), 11);
+    EXPECT_EQ(transmittanceAt(8), 1);
+    EXPECT_EQ(timesLogged("Max transparency levels of Krael above"), 0);
+}
+
 TEST_F(Rendering, ALightCacheThatDoesNotFitAbortsThatRenderOnly)
 {
     Simulator& simulator = addSimulator(makeSlab(48), {{"lightcache", true}, {"rendstep", 100}});
