@@ -157,6 +157,9 @@ TEST_F(Rendering, ALightCacheThatDoesNotFitAbortsThatRenderOnly)
         EXPECT_EQ(status, RenderStatus::Aborted);
         EXPECT_TRUE(plugin.wasRenderAborted());
         EXPECT_EQ(timesLogged("[ERROR] Out of memory during volumetric rendering"), mode + 1);
+
+        // The other shaders of the simulator may still point into its ramps.
+        EXPECT_NE(simulator.renderParams().diffuseRamp, nullptr);
     }
     EXPECT_LT(transmittanceAt(8), 0.1f);
     EXPECT_FALSE(plugin.wasRenderAborted());
