@@ -154,7 +154,7 @@ TEST_F(Preparation, IsSkippedForTheSameTimeAndLeavesNothingOfTheLastFrame)
     Simulator& simulator = plugin.createSimulator("grow", dir.file("grow_#.ovr"));
     INode* cutter = GetCOREInterface()->CreateObjectNode(new TriObject(MakeBoxMesh({{}, {1, 1, 1}})));
     set(simulator, {{"usegizmo", true}, {"gizmo", cutter}});
-    const VolumeShader& volume = prepare(simulator, 0);
+    VolumeShader& volume = prepare(simulator, 0);
     ASSERT_NE(volume.gizmoTree, nullptr);
 
     set(simulator, {{"usegizmo", false}});
@@ -162,9 +162,16 @@ TEST_F(Preparation, IsSkippedForTheSameTimeAndLeavesNothingOfTheLastFrame)
     EXPECT_NE(volume.gizmoTree, nullptr);
     EXPECT_EQ(timesLogged("skip prepareRenderData() preparedTime:0 t:0"), 1);
 
+    // As the passes would leave them for the small grid.
+    ASSERT_TRUE(volume.transparentCells.resize(8));
+    ASSERT_TRUE(volume.motionBlurGrid.allocate({2, 2, 2}));
+    ASSERT_TRUE(volume.selfIllumMap.allocate({2, 2, 2}));
     prepare(simulator, GetTicksPerFrame());
     EXPECT_EQ(volume.gizmoTree, nullptr);
     EXPECT_EQ(volume.gridSize, CDRUtils::Vec3i(8, 8, 8));
+    EXPECT_TRUE(volume.transparentCells.empty());
+    EXPECT_FALSE(volume.motionBlurGrid.valid);
+    EXPECT_FALSE(volume.selfIllumMap.valid);
 
     prepare(simulator, 2 * GetTicksPerFrame()); // There is no such file.
     EXPECT_EQ(volume.gridSize, CDRUtils::Vec3i(0, 0, 0));
