@@ -106,10 +106,14 @@ MesherCameraKind chooseKind(const SceneView& view, RendererCameraType rendererTy
     return view.hasPhysicalLens ? MesherCameraKind::Physical : MesherCameraKind::Default;
 }
 
-/// False when all pixels would look the same way, so that no point has a pixel. The dome has its own answer for that.
-bool spansAnImage(MesherCameraKind kind, const SceneView& view, float fov)
+/// False when all pixels would look the same way, so that no point has a pixel. The dome has its own answer for that,
+/// and the renderer's domes see half of all directions whatever the camera's field of view.
+bool spansAnImage(MesherCameraKind kind, RendererCameraType rendererType, const SceneView& view, float fov)
 {
-    if (kind == MesherCameraKind::Dome || view.orthographicWidth)
+    const bool rendererDome =
+        kind == MesherCameraKind::RendererType &&
+        (rendererType == RendererCameraType::SquareDome || rendererType == RendererCameraType::LargeDome);
+    if (kind == MesherCameraKind::Dome || rendererDome || view.orthographicWidth)
         return true;
     if (kind == MesherCameraKind::Physical && !std::isnormal(view.lens.zoom))
         return false;
@@ -135,7 +139,7 @@ std::unique_ptr<MesherCamera> createMesherCameraForType(RendererCameraType rende
                                                         const MesherCameraParams& params, const HostOceanMesher& mesher)
 {
     const MesherCameraKind kind = chooseKind(view, rendererType);
-    if (!spansAnImage(kind, view, params.fovHorizontal))
+    if (!spansAnImage(kind, rendererType, view, params.fovHorizontal))
         return nullptr;
 
     switch (kind) {

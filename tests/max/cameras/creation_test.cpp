@@ -252,8 +252,11 @@ TEST_F(Creation, NothingToLookThroughGivesNull)
     useCamera(new TriObject);
     EXPECT_EQ(create(), nullptr);
 
-    for (int type = 0; type <= 10; ++type)
-        EXPECT_EQ(create(kLensClass, type, 0), nullptr) << type;
+    // Only the renderer's domes do without the camera's field of view.
+    for (int type = 0; type <= 10; ++type) {
+        const CameraPtr camera = create(kLensClass, type, 0);
+        EXPECT_TRUE(type == 4 || type == 10 ? isKind(camera, "Dome") : !camera) << type;
+    }
     EXPECT_EQ(create(kLensClass, 0, 1, {{"zoom_factor", 0}}), nullptr);
     EXPECT_EQ(create(kLensClass, 7, 1, {{"focus_distance", 0}}), nullptr);
     EXPECT_TRUE(isNear(create(kDomeClass, 0, 0)->worldToScreen({1, 2, 3}), {0, 0, 1}, 0));
