@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,6 +188,47 @@ TEST(ParallelSetUp, APassFollowsTheGlobalManagerAsItComesAndGoes)
     EXPECT_EQ(pass.jobCount(), 0);
     pass.splitWork(5);
     EXPECT_EQ(threadsOf(pass), caller);
+}
+
+/// Starts each procedure only after a while, as a pool does whose threads are slow to come.
+class LatePool final : public KUtils::ThreadManager {
+public:
+    void startThreadIndexed(KUtils::ThreadProcedure* procedure, std::int64_t parameter, int) override
+    {
+        threads_.emplace_back([=] {
+            Sleep(300);
+            procedure->run(parameter);
+        });
+    }
+    void startThread(KUtils::ThreadProcedure* procedure, std::int64_t parameter) override
+    {
+        startThreadIndexed(procedure, parameter, 0);
+    }
+    void terminateThreads(bool) override {}
+    int runParallel(int, KUtils::ParallelProcedure*, KUtils::ProgressCallback*, bool) override { return 0; }
+    void setThreadPriority(KUtils::ThreadPriority) override {}
+    void setStackSize(int) override {}
+    int getCurrentThreadIndex() const override { return -1; }
+
+private:
+    std::vector<std::jthread> threads_;
+};
+
+TEST(ParallelSetUp, AJobThatIsLateToLeaveIsWaitedFor)
+{
+    struct Late : CdrParallel {
+        using CdrParallel::CdrParallel;
+        const char* getName() const override { return "Late"; }
+    };
+
+    const LogCapture log;
+    const LeakCheck leaks;
+    LatePool pool;
+    {
+        Late pass(&pool);
+        pass.initThreads(2);
+    } // Its jobs are freed only once their threads have let go of them.
+    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Job of Late did not exit properly!\n"));
 }
 
 } // namespace
