@@ -132,6 +132,32 @@ private:
     std::vector<Case> cases_;
 };
 
+/// Compares `findNearest` with a sort of all items, for `count` random points.
+void expectNearestOfAFullSort(const SphereTree& tree, int count)
+{
+    Dice dice;
+    for (int i = 0; i < count; ++i) {
+        const int k = std::array{1, 8, 50}[i % 3];
+        const float maxDistance = i % 2 ? 1e17f : 0.1f;
+        const Vector point = dice.inCube(-0.1f, 1.1f);
+        CdrKDTree::Skip skip(i);
+
+        std::vector<float> expected, actual;
+        for (int item = 0; item < tree.count(); ++item) {
+            if (item != skip.skipId && tree.dist2(item, point) <= sqr(maxDistance))
+                expected.push_back(tree.dist2(item, point));
+        }
+        std::ranges::sort(expected);
+        expected.resize(std::min<size_t>(expected.size(), k));
+
+        CdrKDTree::PT results[50];
+        for (const CdrKDTree::PT& result : std::span(results, tree.findNearest(point, results, k, maxDistance, &skip)))
+            actual.push_back(tree.dist2(result.item, point));
+        std::ranges::sort(actual);
+        ASSERT_EQ(actual, expected);
+    }
+}
+
 class KDTree : public testing::Test {
     TestSupport::ScopedThreadPool pool_;
 };
@@ -185,6 +211,7 @@ TEST_F(KDTree, BuildAbortedAtAnyReportStillFindsEveryItem)
             ASSERT_TRUE(tree.buildAs(kind) && tree.isAborted());
             ASSERT_EQ(int(tree.reports.size()), tree.abortAtReport);
             ASSERT_NO_FATAL_FAILURE(check.expectSameHits(tree)) << "aborted at " << tree.abortAtReport;
+            ASSERT_NO_FATAL_FAILURE(expectNearestOfAFullSort(tree, 6)) << "aborted at " << tree.abortAtReport;
         }
     }
 }
@@ -260,31 +287,10 @@ TEST_F(KDTree, NearestItemsAreThoseOfAFullSort)
 {
     SphereTree tree(3000);
     tree.centers[17] = Vector(std::nanf(""));
-    Dice dice;
     for (const Kind kind : kAllKinds) {
         ASSERT_TRUE(tree.buildAs(kind, true));
         EXPECT_LT(tree.findLeaf(Vector(0.5f)).size(), 100u) << "one invalid item stopped the division";
-        for (int i = 0; i < 90; ++i) {
-            const int k = std::array{1, 8, 50}[i % 3];
-            const float maxDistance = i % 2 ? 1e17f : 0.1f;
-            const Vector point = dice.inCube(-0.1f, 1.1f);
-            CdrKDTree::Skip skip(i);
-
-            std::vector<float> expected, actual;
-            for (int item = 0; item < tree.count(); ++item) {
-                if (item != skip.skipId && tree.dist2(item, point) <= sqr(maxDistance))
-                    expected.push_back(tree.dist2(item, point));
-            }
-            std::ranges::sort(expected);
-            expected.resize(std::min<size_t>(expected.size(), k));
-
-            CdrKDTree::PT results[50];
-            for (const CdrKDTree::PT& result :
-                 std::span(results, tree.findNearest(point, results, k, maxDistance, &skip)))
-                actual.push_back(tree.dist2(result.item, point));
-            std::ranges::sort(actual);
-            ASSERT_EQ(actual, expected);
-        }
+        expectNearestOfAFullSort(tree, 90);
     }
 }
 
