@@ -1,6 +1,7 @@
 // Particles from a cache file to the picture, through the loaded bridge.
 
 #include "host/mainplugin/particle_shader.h"
+#include "krael/core.h"
 #include "max/particles/particle_frame.h"
 #include "max/particles/particle_shader_max.h"
 #include "maxsdk/core.h"
@@ -10,6 +11,7 @@
 #include "tests/support/test_particles.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -369,6 +371,32 @@ TEST_F(ParticleScenes, ACancelledOrFailedBuildLeavesNothingAndTheNextOneIsRight)
     EXPECT_TRUE(messages.contains("Not enough memory to collect the Cindra FX particles! "
                                   "The particles will not be rendered."));
     host.shader = nullptr;
+}
+
+/// A renderer core that only has settings, so that its render log can be read.
+struct LoggingCore final : KUtils::KraelCore {
+    LoggingCore() { settings = &renderSettings; }
+
+    KUtils::GeometryRegistry& getGeometryRegistry() override { throw std::logic_error("No scene"); }
+    KUtils::KraelContext* lendContext() override { return nullptr; }
+    void returnContext(KUtils::KraelContext&) override {}
+    void initRenderInstance(KUtils::KRenderInstance&, INode*) override {}
+    int32_t getRemappedLightSelectIndex(int32_t index) const override { return index; }
+
+    RecordingProgress log;
+    KUtils::RenderSettings renderSettings{.progress = &log};
+};
+
+TEST_F(ParticleScenes, TheRenderLogPrintsItsTextAsItStands)
+{
+    writeParticles(cloud(1));
+    Cli::Scene scene(sceneFile(kScene));
+    MainPlugin::ParticleShader& host = *MainPlugin::ParticleShader::from(*GetCOREInterface()->GetNode(0));
+    LoggingCore core;
+    ParticleShaderKraelMax shader(&host.node(), nullptr, host);
+    shader.core = &core;
+    shader.printToRenderLog("Fog: 100%% of %d voxels");
+    EXPECT_EQ(core.log.printed(), "Fog: 100%% of %d voxels");
 }
 
 } // namespace
