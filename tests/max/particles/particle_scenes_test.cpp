@@ -154,24 +154,33 @@ TEST_F(ParticleScenes, MapsCutterLiquidAndMotionTakeEffectInEveryMode)
 
 TEST_F(ParticleScenes, TheVelocityElementCountsPixelsPerFrameAsGeometryAndAsAtmosphere)
 {
-    writeParticles({{{0, 0, 0}, {-5, -5, -5}, {5, 5, 5}}, {}, {{3, 0, 2}, {}, {}}}); // Only the first is in view.
     // From 100 units away, a hundredth of a radian makes one unit to a pixel.
     const std::string toml = R"(
         image = { width = 1, height = 1 }
         camera = { position = [0, -100, 0], fov = 0.57296 }
         element = [{ type = "velocity" }]
         particles = [{ name = "p", cache = "p.ovr" }])";
+    const auto pixelsPerFrame = [&](int mode, bool geometry) {
+        Cli::Scene scene(sceneFile(toml, inMode(mode, geometry)));
+        scene.seek(0);
+        Krender::FrameBuffer frame(scene.job());
+        Krender::RenderMonitor monitor;
+        scene.render(frame, monitor);
+        return frame.element(0)[0].color / frame.picture()[0].alpha;
+    };
+
+    const std::vector<Vector> positions{{0, 0, 0}, {-5, -5, -5}, {5, 5, 5}}; // Only the first is in view.
+    writeParticles({positions, {}, {{3, 0, 2}, {}, {}}});
     for (const int mode : {1, 3})
         for (const bool geometry : {false, true}) {
-            Cli::Scene scene(sceneFile(toml, inMode(mode, geometry)));
-            scene.seek(0);
-            Krender::FrameBuffer frame(scene.job());
-            Krender::RenderMonitor monitor;
-            scene.render(frame, monitor);
-            const KUtils::Color pixels = frame.element(0)[0].color / frame.picture()[0].alpha;
+            const KUtils::Color pixels = pixelsPerFrame(mode, geometry);
             EXPECT_NEAR(pixels.r, 3, 0.01f) << mode << ' ' << geometry;
             EXPECT_NEAR(pixels.g, -2, 0.01f) << mode << ' ' << geometry;
         }
+
+    writeParticles({positions}); // A cache without velocities.
+    for (int mode = 0; mode <= 3; ++mode)
+        EXPECT_EQ(pixelsPerFrame(mode, false), KUtils::kBlack) << mode;
 }
 
 TEST_F(ParticleScenes, LightingElementsHoldTheLightWithAndWithoutTheColor)
