@@ -3,6 +3,7 @@
 #include "cache/frame_registry.h"
 #include "cdrutils/log.h"
 
+#include <algorithm>
 #include <string_view>
 
 using CDRUtils::logMessage;
@@ -11,10 +12,11 @@ using KUtils::Vector;
 
 namespace {
 
-/// A ray that is clipped to the particles' box must not start or end exactly on a particle.
-Box withMargin(const Box& box)
+/// A ray that is clipped to the particles' box must not start or end exactly on a particle. `leastMargin` keeps a
+/// box around a single particle from being flat.
+Box withMargin(const Box& box, float leastMargin = 0.0f)
 {
-    return box.widened(std::min(0.001f * box.size().length(), KUtils::kLargeFloat));
+    return box.widened(std::min(std::max(0.001f * box.size().length(), leastMargin), KUtils::kLargeFloat));
 }
 
 } // namespace
@@ -75,7 +77,9 @@ bool ParticleShaderCommon::buildPointTree()
     if (volume_.flags.has(VolumeFlag::LightCache) && !pointLights.reset(count))
         return false;
 
-    const Box& box = volume_.gridBox = withMargin(pointTree.bounds());
+    // Rays must reach every point whole, even one that is alone: the tree bounds only the centres.
+    const float largestSize = std::ranges::max(particles.points, {}, &PointPRT::size).size;
+    const Box& box = volume_.gridBox = withMargin(pointTree.bounds(), largestSize);
     const PointTree::Spacing spacing = pointTree.estimateSpacing();
     volume_.params.rendstep = spacing.mean;
     volume_.params.rendshadstep = 2.0f * spacing.mean;

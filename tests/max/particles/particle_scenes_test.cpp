@@ -93,6 +93,13 @@ TEST_F(ParticleScenes, ARayThroughTheMiddleOfABubbleLosesANinthAtEachSurface)
         EXPECT_NEAR(1 - render(kScene, inMode(0, geometry)).center().alpha, 64.0f / 81, 1e-5f) << geometry;
 }
 
+TEST_F(ParticleScenes, ALonePointIsSeen)
+{
+    writeParticles({{{0, 0, 0}}});
+    for (const bool geometry : {false, true})
+        EXPECT_NEAR(render(kScene, inMode(3, geometry)).center().alpha, 0.5f, 1e-5f) << geometry;
+}
+
 TEST_F(ParticleScenes, ARayThatACutterTakesOutOfACellStillMeetsTheCellsBehind)
 {
     // The gap takes the back of the first cell and leaves three surfaces.
