@@ -273,4 +273,31 @@ TEST(ParticleLightCache, LightsEachParticleOnceAndAlikeOnAnyNumberOfThreads)
     }
 }
 
+TEST(ParticleLightCache, KeepsTheLightSamplesOfEachKindOfRayOnce)
+{
+    // Rays that fill the renderer's own caches see other light than the rays of the image.
+    struct SampledIlluminator final : TestIlluminator {
+        Color computeLighting(const Vector&, const Color& weight, LightSampleList* samples,
+                              LightSelectResults*) override
+        {
+            const Color light(flags.has(ShadingFlag::PrepassRay) ? 3.0f : 1.0f);
+            if (samples)
+                EXPECT_TRUE(samples->append(VolumeShader::LightSample{light, kAlongX}));
+            return light * weight;
+        }
+    };
+    SphereLightCache cache;
+    ASSERT_TRUE(cache.reset(1));
+    SampledIlluminator illuminator;
+    const VolumeShaderParams params;
+    Color highlight;
+    for (const bool prepass : {false, true, false, false}) {
+        illuminator.flags.set(ShadingFlag::PrepassRay, prepass);
+        Highlight glint(kAlongX, 1.0f);
+        cache.shadeSphereLightCache({0, {}, KUtils::kWhite, 1.0f, true, &glint}, illuminator, params);
+        highlight = glint.color();
+    }
+    EXPECT_EQ(highlight, Color(2.0f)); // The last ray found one sample of each kind in the cache.
+}
+
 } // namespace
