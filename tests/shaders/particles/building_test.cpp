@@ -237,4 +237,22 @@ TEST(FogGrid, CoversTheParticlesAndSharesAStreakAmongItsSamples)
     EXPECT_LT(totalOf({1e12f, 0, 0}), 1e-6);
 }
 
+TEST(FogGrid, AGridTooLargeToAddressIsRefusedLikeOneThatDoesNotFit)
+{
+    const struct {
+        float voxelSize;
+        float farthest;
+    } cases[] = {{0, 10}, {-1, 10}, {1e-30f, 10}, {NAN, 10}, {1, 1e15f}};
+    for (const auto& [voxelSize, farthest] : cases) {
+        ArrayParticles system({{0, 0, 0}, {farthest, 1, 1}}, {1, 1});
+        TestParticleShader shader(Fog);
+        shader.collect(system, SystemToRaw);
+        shader.setupFogGrid(voxelSize, 0.8f);
+        RecordingProgress progress;
+        EXPECT_FALSE(shader.buildFog("fog", 1, &progress, true)) << voxelSize;
+        EXPECT_FALSE(shader.flags.has(VolumeFlag::GridSet)) << voxelSize;
+        EXPECT_NE(progress.printed().find("Insufficient Memory!"), std::string::npos) << voxelSize;
+    }
+}
+
 } // namespace
