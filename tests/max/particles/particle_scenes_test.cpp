@@ -1,5 +1,6 @@
 // Particles from a cache file to the picture, through the loaded bridge.
 
+#include "cache/frame_data.h"
 #include "host/mainplugin/particle_shader.h"
 #include "krael/core.h"
 #include "max/particles/particle_frame.h"
@@ -387,6 +388,30 @@ TEST_F(ParticleScenes, ACancelledOrFailedBuildLeavesNothingAndTheNextOneIsRight)
     EXPECT_TRUE(messages.contains("Not enough memory to collect the Cindra FX particles! "
                                   "The particles will not be rendered."));
     host.shader = nullptr;
+}
+
+TEST_F(ParticleScenes, EachPreparationHoldsOneReferenceToTheLiquid)
+{
+    writeParticles(cloud(10));
+    Cli::Scene scene(sceneFile(kScene + kProps, {"p.useliquid=1", "p.liquid=water"}));
+    scene.seek(0);
+    Interface& scene3ds = *GetCOREInterface();
+    const auto forEachObject = [&](auto visit) {
+        for (int i = 0; i < scene3ds.NumNodes(); ++i)
+            visit(*scene3ds.GetNode(i)->GetObjectRef());
+    };
+    forEachObject([](Object& object) { object.RenderBegin(0); });
+    MainPlugin::ParticleShader* host = nullptr;
+    for (int i = 0; !host; ++i)
+        host = MainPlugin::ParticleShader::from(*scene3ds.GetNode(i));
+    const ParticleLiquid& liquid = host->shader->getParticleShaderCommon().liquid;
+
+    prepareParticleRenderData(*host, 0);
+    ASSERT_TRUE(liquid.volume && liquid.frame);
+    const int references = liquid.frame->refCount;
+    prepareParticleRenderData(*host, 0);
+    EXPECT_EQ(liquid.frame->refCount, references);
+    forEachObject([](Object& object) { object.RenderEnd(0); });
 }
 
 /// A renderer core that only has settings, so that its render log can be read.
