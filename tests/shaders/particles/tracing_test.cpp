@@ -87,6 +87,28 @@ TEST(SphereTracing, DropsShowTheEndsOfTheMergedIntervals)
     }
 }
 
+TEST(SphereTracing, AMovingSpheresBoxHoldsItThroughoutTheShutter)
+{
+    for (const Vector& velocity : {Vector(0.01f, 0, 0), Vector(3, 1, -2)}) { // Slow and fast.
+        ArrayParticles system({{1, 2, 3}}, {1}, {velocity});
+        TestParticleShader shader(Bubbles);
+        shader.openShutter();
+        shader.params.shutterOffset = 5;
+        shader.build(system);
+
+        const KUtils::Transform toCube = inverse(shader.sphereTree.getStretch(0));
+        for (const float time : {0.0f, 1.0f})
+            for (int axis = 0; axis < 3; ++axis)
+                for (const float side : {-1.0f, 1.0f}) {
+                    Vector extreme = shader.sphereTree.getParticlePosition(0, time);
+                    extreme[axis] += side;
+                    const Vector inCube = toCube * extreme;
+                    EXPECT_LE(std::max({std::abs(inCube.x), std::abs(inCube.y), std::abs(inCube.z)}), 1.0f + 1e-5f)
+                        << velocity.x << ' ' << time;
+                }
+    }
+}
+
 TEST(SphereTracing, EachModeShowsItsSurfacesOfOverlappingSpheres)
 {
     const struct {
