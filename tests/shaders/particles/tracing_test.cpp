@@ -303,8 +303,9 @@ TEST(ParticleLightCache, KeepsTheLightSamplesOfEachKindOfRayOnce)
                               LightSelectResults*) override
         {
             const Color light(flags.has(ShadingFlag::PrepassRay) ? 3.0f : 1.0f);
-            if (samples)
+            if (samples) {
                 EXPECT_TRUE(samples->append(VolumeShader::LightSample{light, kAlongX}));
+            }
             return light * weight;
         }
     };
