@@ -1,5 +1,6 @@
 #include "tests/shaders/scene_volume.h"
 #include "tests/support/log_capture.h"
+#include "volume/scoped_restore.h"
 
 #include <optional>
 #include <random>
@@ -107,6 +108,38 @@ TEST_P(Cutter, LeavesTheIntersectionOfTheTwoSolids)
     });
     EXPECT_GT(cutFaces, 50);
     EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(Isosurface, AShadowRayGoesOnFromTheCutterFaceToTheSurfaceBehindIt)
+{
+    // The ball is stretched to twice its height, and the mesh cuts it off at mid-height. Straight down, the ray meets
+    // the cut face first and then the bottom, whose normal the stretch tilts further away from the vertical.
+    ball.place({{{{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}}, {}});
+    const BoxMesh mesh({{{0, 0, 0}, {48, 27, 52}}});
+    ball.gizmoTree = &mesh;
+    const Vector top(24, 20, 120);
+    const float bottom = 2.0f * (kCenter.z - std::sqrt(KUtils::sqr(kRadius) - 16.0f));
+    const Vector bottomNormal = normalize(Vector(0, -8, bottom / 2.0f - kCenter.z));
+
+    ball.withContext(downwardRay(), [&](KUtils::KraelContext& context) {
+        const ScopedRestore shadow(context.ray.flags, context.ray.flags | KUtils::RayFlag::Shadow);
+        const auto nextHit = [&](float start) {
+            KUtils::Ray ray{{top, {0, 0, -1}}};
+            ray.start = start;
+            ray.context = &context;
+            KUtils::SurfaceInfo hit{.distance = -1.0f};
+            if (ball.intersect(ray) == KUtils::kSurfaceHit)
+                ball.generator.getSurfaceInfo(ray, hit);
+            return hit;
+        };
+
+        const KUtils::SurfaceInfo face = nextHit(0.0f);
+        EXPECT_NEAR(face.distance, top.z - 52.0f, 0.1f);
+        EXPECT_THAT(face.normal, IsNear(Vector(0, 0, 1), 1e-3f));
+        const KUtils::SurfaceInfo below = nextHit(face.distance);
+        EXPECT_NEAR(below.distance, top.z - bottom, 0.1f);
+        EXPECT_GT(dot(below.normal, bottomNormal), std::cos(2.0f * KUtils::kPi / 180.0f));
+    });
 }
 
 TEST_F(Isosurface, IsLitByItsMaterialWithoutShadowingItself)
