@@ -28,4 +28,11 @@ TEST(FastMath, RandomSequencesAreTheOnesThatImagesWereRenderedWith)
     EXPECT_EQ(lightCacheCellSeed(123456), 1052395227u);
 }
 
+TEST(FastMath, GammaCorrectsEachChannelByItsOwnOpacityAndLeavesAClearOneAlone)
+{
+    // A channel without opacity has no colour per unit of opacity to correct, so it stays as it is.
+    const Color corrected = applyColorExponent({0.25f, 0.0f, 0.3f}, {0.5f, 0.8f, 0.0f}, 0.5f);
+    EXPECT_THAT(corrected, IsNear(Color(0.5f * std::sqrt(0.5f), 0.0f, 0.3f), 1e-5f));
+}
+
 } // namespace
