@@ -3,6 +3,7 @@
 #include "maxsdk/core.h"
 #include "tests/support/heap.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -33,15 +34,40 @@ struct MeshTree : testing::Test {
     std::mt19937 random;
 };
 
-TEST_F(MeshTree, NearestHitsMatchBruteForce)
+/// The exact distance from a point to a triangle: to its plane when the point lies over it, else to its nearest edge.
+float distanceToTriangle(const Vector& p, const Vector& a, const Vector& b, const Vector& c)
 {
-    Mesh soup;
-    for (int face = 0; face < 200; ++face) {
-        const Vector center = randomPoint(5);
-        for (int corner = 0; corner < 3; ++corner)
-            soup.verts.Append(toPoint3(center + randomPoint(1.5f)));
-        soup.faces.Append({{3 * face, 3 * face + 1, 3 * face + 2}});
+    const auto toSegment = [&](const Vector& from, const Vector& to) {
+        const Vector edge = to - from;
+        return (from + edge * std::clamp(dot(p - from, edge) / edge.lengthSqr(), 0.0f, 1.0f) - p).length();
+    };
+    const Vector normal = cross(b - a, c - a);
+    const auto inside = [&](const Vector& from, const Vector& to) {
+        return dot(cross(to - from, p - from), normal) >= 0;
+    };
+    if (inside(a, b) && inside(b, c) && inside(c, a))
+        return std::abs(dot(p - a, normal)) / normal.length();
+    return std::min({toSegment(a, b), toSegment(b, c), toSegment(c, a)});
+}
+
+struct TriangleSoup : MeshTree {
+    TriangleSoup()
+    {
+        for (int face = 0; face < 200; ++face) {
+            const Vector center = randomPoint(5);
+            for (int corner = 0; corner < 3; ++corner)
+                soup.verts.Append(toPoint3(center + randomPoint(1.5f)));
+            soup.faces.Append({{3 * face, 3 * face + 1, 3 * face + 2}});
+        }
     }
+
+    Vector corner(int face, int i) const { return toVector(soup.verts[3 * face + i]); }
+
+    Mesh soup;
+};
+
+TEST_F(TriangleSoup, NearestHitsMatchBruteForce)
+{
     const MeshTreeMax& tree = treeOf(soup);
 
     int hits = 0;
@@ -50,7 +76,7 @@ TEST_F(MeshTree, NearestHitsMatchBruteForce)
         float expected = ray.tmax;
         for (int face = 0; face < soup.getNumFaces(); ++face) {
             const Vector normal = toVector(soup.FaceNormal(face));
-            const float t = dot(toVector(soup.verts[3 * face]) - ray.origin, normal) / dot(ray.dir, normal);
+            const float t = dot(corner(face, 0) - ray.origin, normal) / dot(ray.dir, normal);
             const Point3 weights = soup.BaryCoords(face, toPoint3(ray.at(t)));
             if (t >= 0 && t < expected && std::min({weights.x, weights.y, weights.z}) >= 0)
                 expected = t;
@@ -59,6 +85,20 @@ TEST_F(MeshTree, NearestHitsMatchBruteForce)
         EXPECT_NEAR(ray.tmax, expected, 1e-4f);
     }
     EXPECT_GT(hits, 50);
+}
+
+TEST_F(TriangleSoup, NearestPointsMatchBruteForce)
+{
+    const MeshTreeMax& tree = treeOf(soup);
+    for (int i = 0; i < 300; ++i) {
+        const Vector point = randomPoint(8);
+        float expected = KUtils::kLargeFloat;
+        for (int face = 0; face < soup.getNumFaces(); ++face)
+            expected = std::min(expected, distanceToTriangle(point, corner(face, 0), corner(face, 1), corner(face, 2)));
+        MeshTreeMax::PT nearest{};
+        ASSERT_EQ(tree.findNearest(point, &nearest, 1, 100), 1);
+        EXPECT_NEAR(std::sqrt(nearest.distSq), expected, 1e-5f);
+    }
 }
 
 TEST_F(MeshTree, TheNearestFaceOfABoxIsAsFarAsTheBox)
