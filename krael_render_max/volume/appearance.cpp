@@ -13,6 +13,12 @@ namespace {
 /// Fire that absorbs less than this per cell is not there at all.
 constexpr float kFaintestFire = 0.001f;
 
+/// A NaN in a cache would make the pixel NaN, and the image's filters spread that over its neighbours.
+Color withoutNaN(const Color& color)
+{
+    return color.map([](float channel) { return std::isnan(channel) ? 0.0f : channel; });
+}
+
 } // namespace
 
 Color Appearance::texture(const VolumeShader& volume, TextureSlot slot, const ChannelSample& sample)
@@ -56,7 +62,7 @@ Color VolumeShader::getDiffuseColor(const ChannelSample& sample) const
     if (diffuseRamp)
         albedo = diffuseRamp[rampIndex(sample.values[ChannelSlot::Diffuse])];
     else if (params.diffuseFromColour && params.channelUseMask.has(ChannelRequest::Color))
-        albedo = sample.color();
+        albedo = withoutNaN(sample.color());
     return flags.has(VolumeFlag::DiffuseModulated) ? albedo * Appearance::texture(*this, TextureSlot::Diffuse, sample)
                                                    : albedo;
 }

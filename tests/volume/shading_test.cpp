@@ -80,6 +80,7 @@ TEST(Appearance, TexturesReplaceOrModulateTheirOwnQuantity)
     volume.params.channelUseMask = ChannelRequest::Color;
     EXPECT_EQ(volume.getEmission(sample, 1.0f), Color(0.7f, 0.0f, 0.9f));
     EXPECT_EQ(volume.getDiffuseColor(sample), Color(0.7f, -0.8f, 0.9f));
+    EXPECT_EQ(volume.getDiffuseColor({{0.0f, 0.0f, 1.0f, 0.0f, kNaN, 0.5f, kNaN}, {}, {}}), Color(0.0f, 0.5f, 0.0f));
 }
 
 TEST(Step, AsGeometryItSkipsToTheSmokeAndLeavesTheLightingForLater)
