@@ -74,7 +74,9 @@ Color smokeNormal(const VolumeShader& volume, const VolumeSegment& segment, floa
         drop[axis] = here - volume.getSmokeOpacity(sample, march.stepLength).mean();
     }
 
-    Vector normal = normalizeOrZero(transpose(volume.worldToGridTransforms[0].m) * drop);
+    // Next to a cell of infinite density there is no telling the direction.
+    const Vector gradient = transpose(volume.worldToGridTransforms[0].m) * drop;
+    Vector normal = gradient.isFinite() ? normalizeOrZero(gradient) : Vector{};
     if (volume.flags.has(VolumeFlag::Atmospheric))
         normal *= segment.opacity.mean();
     return {normal.x, normal.y, normal.z};

@@ -179,4 +179,19 @@ TEST(RenderElements, DescribeAnOpaqueWall)
     EXPECT_THAT(elements[Velocity], IsNear(Color(1.0f, -3.0f, 0.0f) * (opacity / (0.01f * distance)), 1e-2f));
 }
 
+TEST(RenderElements, StayFiniteBesideCellsOfInfiniteDensity)
+{
+    TestVolume volume(kBar, [](const Vector& p) { return p.z < 3.0f ? 0.1f : -kInfinity; });
+    volume.params.sampler = Sampler::Nearest;
+    const Transform skewed{{{{1.0f, 0.2f, 0.1f}, {0.1f, 1.0f, 0.2f}, {0.2f, 0.1f, 1.0f}}}, {}};
+    volume.place(skewed);
+    TestRay ray;
+    ray.start = skewed * Vector(-1.0f, 1.3f, 2.4f);
+    ray.end = skewed * Vector(40.0f, 1.3f, 2.4f);
+    ray.illuminator.renderElementMask = RenderElement::Normal;
+
+    ray.shade({&volume});
+    EXPECT_TRUE(std::isfinite(ray.illuminator.renderChannels[RenderElement::Normal].sum()));
+}
+
 } // namespace
