@@ -149,7 +149,8 @@ void CDiagramControl::addPoint(POINT point, bool onCurve)
 void CDiagramControl::deleteSelected()
 {
     const int pointsEach = diagram_.isSpline() ? 1 : Bezier::kPointsPerKnot;
-    if (getPointCount() < 2 * pointsEach || !(diagram_.isSpline() || hasHotKnot()))
+    const bool chosen = hotPoint() != kNoPoint || selectedCount() > 0; // Else the undo list would get an empty step.
+    if (!chosen || getPointCount() < 2 * pointsEach || !(diagram_.isSpline() || hasHotKnot()))
         return;
 
     notify(PointNotification::DragBegins, hotPoint());

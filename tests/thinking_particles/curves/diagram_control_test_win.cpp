@@ -160,6 +160,14 @@ TEST_F(CurveEditor, NothingIsReportedWhenNoKnotWasAdded)
     EXPECT_EQ(editor->getPointCount(), 9);
 }
 
+TEST_F(CurveEditor, DeletingWithNothingChosenIsNoStep)
+{
+    open(DiagramFlag::SplineMode);
+    pressDelete();
+    EXPECT_THAT(heard(), IsEmpty());
+    EXPECT_EQ(editor->getPointCount(), 3);
+}
+
 TEST_F(CurveEditor, TheWheelKeepsTheValueUnderTheMouse)
 {
     open();
