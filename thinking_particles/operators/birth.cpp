@@ -193,6 +193,13 @@ void ThinkingParticleBirth::leaveRemovedGroup(const PGroup* removed)
     group_ = nullptr;
 }
 
+bool ThinkingParticleBirth::SetInReCalculate(int, InOutNode* node, DYN& dyn)
+{
+    if (dyn.calculateList)
+        dyn.calculateList->Add(node);
+    return true;
+}
+
 bool ThinkingParticleBirth::Calculate(int output, void* value, InOutNode* node, DYN& dyn)
 {
     const int outputs[] = {bornParticle_, frameCounter_, animationCounter_};

@@ -69,6 +69,9 @@ public:
     bool AutoOnOffInput() override { return false; }
     const WCHAR* GetInOutputName(PortSide side, int index) override;
     int EnumDyn(InOutNode* node, DynMessage message, void* data) override;
+    /// Puts `node` on the record's calculation list, so that it runs for each particle passed on to it. Said here
+    /// rather than left to the base, whose default this operator does not depend on.
+    bool SetInReCalculate(int input, InOutNode* node, DYN& dyn) override;
     bool Calculate(int output, void* value, InOutNode* node, DYN& dyn) override;
 
 private:
