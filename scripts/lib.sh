@@ -22,7 +22,11 @@ install() {
         dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
-    ((EUID == 0)) || sudo=(sudo)
+    if ((EUID != 0)); then
+        # Debian leaves sudo out when the installer was given a root password.
+        command -v sudo >/dev/null || fail "not root, and sudo is missing; as root, run: apt-get install ${missing[*]}"
+        sudo=(sudo)
+    fi
     echo "Installing${sudo:+ with sudo}: ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -qq >&2
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
