@@ -45,4 +45,17 @@ private:
     double invDir_[3];
 };
 
+/// Hands `testItem` each item of `leaf` that `control` does not skip, after telling it that the leaf begins: the
+/// leaf walk that the ray and the cone queries share.
+template <class Leaf, class TestItem>
+void forEachTestedItem(const Leaf& leaf, CdrKDTree::TraverseControl* control, TestItem&& testItem)
+{
+    if (control)
+        control->beginLeaf();
+    for (const int item : leaf.itemList()) {
+        if (!control || !control->skipItem(item))
+            testItem(item);
+    }
+}
+
 } // namespace CDRUtils

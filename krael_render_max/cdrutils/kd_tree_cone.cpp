@@ -152,21 +152,20 @@ private:
 
     void testItems(const KDNode& leaf)
     {
-        if (control_)
-            control_->beginLeaf();
-        for (const int item : leaf.itemList()) {
-            if (control_ && control_->skipItem(item))
-                continue;
-            const ConePoint center(ray_, tree_.getCenter(item));
-            const float axisDistanceSquared = center.offset.lengthSqr();
-            if (!(axisDistanceSquared <= sqr(radiusAt(ray_, center.t))))
-                continue;
-            if (control_ && control_->acceptInCone(item, center.t, axisDistanceSquared))
-                continue;
-            if (isWithinSegment(ray_, center.t)) {
-                ray_.tmax = center.t;
-                nearestItem = item;
-            }
+        forEachTestedItem(leaf, control_, [this](int item) { testItem(item); });
+    }
+
+    void testItem(int item)
+    {
+        const ConePoint center(ray_, tree_.getCenter(item));
+        const float axisDistanceSquared = center.offset.lengthSqr();
+        if (!(axisDistanceSquared <= sqr(radiusAt(ray_, center.t))))
+            return;
+        if (control_ && control_->acceptInCone(item, center.t, axisDistanceSquared))
+            return;
+        if (isWithinSegment(ray_, center.t)) {
+            ray_.tmax = center.t;
+            nearestItem = item;
         }
     }
 

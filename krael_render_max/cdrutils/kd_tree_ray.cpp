@@ -35,21 +35,20 @@ public:
 private:
     void testItems(const KDNode& leaf)
     {
-        if (control_)
-            control_->beginLeaf();
-        for (const int item : leaf.itemList()) {
-            if (control_ && control_->skipItem(item))
-                continue;
-            const float previousEnd = ray_.tmax;
-            const HitKind kind = tree_.intersect(item, ray_, time_);
-            if (kind == HitKind::Miss)
-                continue;
-            if (control_ && control_->accept(item, ray_.tmax, kind)) {
-                ray_.tmax = previousEnd;
-            } else {
-                hitItem = item;
-                hitKind = kind;
-            }
+        forEachTestedItem(leaf, control_, [this](int item) { testItem(item); });
+    }
+
+    void testItem(int item)
+    {
+        const float previousEnd = ray_.tmax;
+        const HitKind kind = tree_.intersect(item, ray_, time_);
+        if (kind == HitKind::Miss)
+            return;
+        if (control_ && control_->accept(item, ray_.tmax, kind)) {
+            ray_.tmax = previousEnd;
+        } else {
+            hitItem = item;
+            hitKind = kind;
         }
     }
 
