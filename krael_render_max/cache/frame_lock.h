@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kutils/interlocked_counter.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -10,7 +12,7 @@ public:
     void unlock();
 
 private:
-    std::atomic<int32_t> lockWord_{0};
-    std::atomic<uint32_t> lockOwner_{0}; ///< The holder's thread id; 0 when free.
+    KUtils::InterlockedCounter lockWord_; ///< 1 while held.
+    std::atomic<uint32_t> lockOwner_{0};  ///< The holder's thread id; 0 when free.
     int32_t lockDepth_ = 0;
 };
