@@ -5,7 +5,6 @@
 #include "shaders/illuminator_krael.h"
 
 using KUtils::Color;
-using KUtils::KraelContext;
 
 int VolumeShaderKrael::findRenderElement(const KUtils::RenderElementList* list, KUtils::RenderElementType type)
 {
