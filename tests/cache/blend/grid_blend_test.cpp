@@ -46,6 +46,28 @@ TEST_P(GridMethodTest, InterpolatesOnTheUnionOfShiftedGrids)
     expectGrid(*blended, ChSmoke, mixed, 1e-6f);
 }
 
+TEST_F(GridBlendTest, TracingKeepsWhatOnlyOneOfTheShiftedGridsHolds)
+{
+    const Field inA = [](int x, int y, int z) { return float(1 + x + 10 * y + 100 * z) / 400; };
+    const Field inB = [](int x, int y, int z) { return float(2 + z + 7 * x + 3 * y) / 100; };
+    a.gridTransform = {KUtils::Matrix::diagonal(Vector(4.0f)), {5, 5, 5}};
+    b.gridTransform = {a.gridTransform.m, {3, 6, 5}}; // The same shift as in the plain interpolation above.
+    setFlow(0);
+    setGrid(a, ChSmoke, inA);
+    setGrid(b, ChSmoke, inB);
+
+    // In calm air both frames count by their weights; where one grid ends, the other's value stands in full.
+    ASSERT_EQ(blend(0.25f, GridBlend::PreciseTracing), CacheLoadCode::NewFrame);
+    ASSERT_EQ(blended->resolution, (Vec3i{10, 6, 4}));
+    const Field mixed = [&](int x, int y, int z) {
+        const bool inBothGrids = x >= 2 && x < 8 && y >= 1 && y < 5;
+        const float weightA = inBothGrids ? 0.75f : 1.0f;
+        const float weightB = inBothGrids ? 0.25f : 1.0f;
+        return (x < 8 && y >= 1 ? weightA * inA(x, y - 1, z) : 0) + (x >= 2 && y < 5 ? weightB * inB(x - 2, y, z) : 0);
+    };
+    expectGrid(*blended, ChSmoke, mixed, 1e-6f);
+}
+
 TEST_P(GridMethodTest, VelocityBlendSlidesARamp)
 {
     setResolution({12, 3, 3});
