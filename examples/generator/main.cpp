@@ -3,6 +3,8 @@
 #include "examples/generator/fire.h"
 #include "examples/generator/splash.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -55,11 +57,19 @@ void writeCaches(const std::filesystem::path& folder)
 } // namespace Examples
 
 int main(int argc, char** argv)
-try {
-    if (argc != 2)
-        throw std::invalid_argument("usage: cindra-make-caches FOLDER");
-    Examples::writeCaches(argv[1]);
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "cindra-make-caches: %s\n", error.what());
+{
+    std::string folder;
+    CLI::App app("Simulates the caches that the example scenes show, and writes them into FOLDER.",
+                 "cindra-make-caches");
+    app.add_option("FOLDER", folder, "Where the .ovr files go; made when missing")->required();
+    try {
+        app.parse(argc, argv);
+        Examples::writeCaches(folder);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error); // Usage for --help; one line for an option it does not know.
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cindra-make-caches: %s\n", error.what());
+    }
     return 1;
 }
