@@ -1,6 +1,7 @@
 #include "host/cli/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -44,8 +45,20 @@ std::string uniqueSuffix()
 PendingFile::PendingFile(std::string path) : path_(std::move(path)), draft_(toPath(path_ + ".part" + uniqueSuffix()))
 {
     std::error_code absent;
-    if (fs::is_directory(toPath(path_), absent))
+    const fs::path target = toPath(path_);
+    const fs::file_status existing = fs::status(target, absent);
+    if (fs::is_directory(existing))
         fail("it is a folder");
+    // The draft takes the file's place by renaming, which only asks whether the folder may be written to. So a file
+    // that the user protected is tested on its own: by its permissions, which bind even an administrator, and by
+    // opening it without changing it.
+    if (fs::exists(existing)) {
+        constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if ((existing.permissions() & kAnyWrite) == fs::perms::none)
+            fail(std::strerror(EACCES));
+        if (!std::ofstream(target, std::ios::binary | std::ios::app))
+            fail(std::strerror(errno));
+    }
     write({});                  // Better to find out before the render than after it.
     fs::remove(draft_, absent); // A run that is killed leaves nothing behind.
 }
@@ -67,7 +80,12 @@ void PendingFile::write(std::string_view bytes)
 
 void PendingFile::commit()
 {
-    std::error_code error;
+    std::error_code error, absent;
+    if (const fs::file_status replaced = fs::status(toPath(path_), absent); fs::exists(replaced)) {
+        fs::permissions(draft_, replaced.permissions(), error); // The file keeps the mode that its owner gave it.
+        if (error)
+            fail(error.message());
+    }
     fs::rename(draft_, toPath(path_), error);
     if (error)
         fail(error.message());
