@@ -24,6 +24,18 @@ struct Options {
     std::vector<std::string> assignments;
 };
 
+/// A range check alone would call a word out of range.
+template <class Number>
+CLI::Validator isNumber(const char* kind)
+{
+    return CLI::Validator(
+        [kind](const std::string& text) {
+            Number value;
+            return CLI::detail::lexical_cast(text, value) ? std::string() : text + " is not " + kind;
+        },
+        "");
+}
+
 constexpr int kExitBySignal = 128; ///< Plus the signal's number, as shells have it.
 std::atomic<int> interrupted;      ///< By which signal.
 
@@ -136,8 +148,12 @@ int main(int argc, char** argv)
     app.add_option("SCENE", options.input, "A scene (.toml), or a cache (.ovr, .vdb) to show with the defaults")
         ->required();
     app.add_option("-o,--output", options.output, "OUT.png or OUT.exr; by default the scene's name with .png");
-    app.add_option("--frame", options.frame, "2.5 renders between two frames")->check(CLI::Range(-1e6, 1e6));
-    app.add_option("--threads", options.threads, "By default one for each processor")->check(CLI::Range(1, 1024));
+    app.add_option("--frame", options.frame, "2.5 renders between two frames")
+        ->check(Cli::isNumber<double>("a number"))
+        ->check(CLI::Range(-1e6, 1e6));
+    app.add_option("--threads", options.threads, "By default one for each processor")
+        ->check(Cli::isNumber<int>("a whole number"))
+        ->check(CLI::Range(1, 1024));
     app.add_option("--set", options.assignments, "NAME.PARAM=VALUE, such as fire.rendMode=1 or image.width=320")
         ->allow_extra_args(false);
     app.allow_windows_style_options(false);
