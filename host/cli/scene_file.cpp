@@ -23,12 +23,20 @@ std::string quoted(const std::string& text)
     return result + '"';
 }
 
+/// An object without a name is called after its kind, on its node as here.
 Value& findSettings(Value& root, const std::string& name, const std::string& origin)
 {
+    std::vector<Value*> found;
     for (const char* kind : {"simulator", "particles"})
-        for (Value* object : root.list(kind))
-            if (const Value* objectName = object->find("name"); objectName && objectName->asText() == name)
-                return object->table("params");
+        for (Value* object : root.list(kind)) {
+            const Value* objectName = object->find("name");
+            if ((objectName ? objectName->asText() : std::string(kind)) == name)
+                found.push_back(object);
+        }
+    if (found.size() > 1)
+        throw SceneError(origin + ": several objects are called '" + name + "'; give each a name of its own");
+    if (!found.empty())
+        return found.front()->table("params");
     if (name != "image" && name != "camera" && name != "volumes")
         throw SceneError(origin + ": no simulator or particle shader is called '" + name + "'");
     return root.table(name);
@@ -45,8 +53,6 @@ SceneFile SceneFile::load(const std::string& path)
     SceneFile file{Value::parse(kDefaultScene, path), {}, true};
     Value& simulator = file.root.get("simulator").items().front();
     simulator.assign("cache", quoted(path), "cache");
-    if (extension != ".ovr") // Other programs' caches mostly have Y up.
-        simulator.table("params").assign("ifyz", "true", path);
     return file;
 }
 

@@ -47,4 +47,19 @@ TEST_F(SceneKeys, RampsGiveTheSmokeItsOpacityAndColor)
     EXPECT_NEAR(pixel.color.b, 0.25f * coverage, 0.003f);
 }
 
+TEST_F(SceneKeys, ACacheOfAnotherProgramHasYUpAloneAndInAScene)
+{
+    const auto yIsUp = [&](const std::string& cache, const std::string& params, bool alone = false) {
+        writeFile(dir.file("scene.toml"), kOneRay + "[[simulator]]\ncache = '" + cache + "'\n" + params);
+        Cli::Scene scene(Cli::SceneFile::load(alone ? dir.file(cache) : dir.file("scene.toml")));
+        return scene.simulator(0).parameters().isOn("ifyz");
+    };
+    EXPECT_TRUE(yIsUp("smoke.vdb", "", true));
+    EXPECT_TRUE(yIsUp("smoke.vdb", ""));
+    EXPECT_TRUE(yIsUp("smoke.f3d", ""));
+    EXPECT_FALSE(yIsUp("smoke.vdb", "params.ifyz = false"));
+    EXPECT_FALSE(yIsUp("smoke_####.ovr", ""));
+    EXPECT_FALSE(yIsUp("smoke.ovr", "", true));
+}
+
 } // namespace
