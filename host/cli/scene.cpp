@@ -23,10 +23,10 @@ Scene::Scene(SceneFile file, const MainPlugin::PluginOptions& options)
         addParticles(*particles);
 
     // Last, because a parameter may name any node.
-    for (const auto& [parameters, table] : parameterTables_)
-        setParameters(*parameters, *table);
+    for (const auto& [parameters, table, ranges] : parameterTables_)
+        setParameters(*parameters, *table, ranges);
     if (Value* volumes = root.find("volumes"))
-        setParameters(plugin_.renderSettings(), *volumes);
+        setParameters(plugin_.renderSettings(), *volumes, renderSettingRanges());
     root.rejectUnknownKeys();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/cli/parameter_ranges.h"
 #include "host/cli/scene_file.h"
 #include "host/mainplugin/plugin.h"
 #include "host/mainplugin/procedural_map.h"
@@ -46,7 +47,7 @@ private:
     void addParticles(Value& table);
     void addNode(INode& node, Value& table);
     void setMaterial(INode& node, Value& table);
-    void setParameters(MainPlugin::Parameters& parameters, Value& table);
+    void setParameters(MainPlugin::Parameters& parameters, Value& table, std::span<const DocumentedRange> ranges);
     MainPlugin::ParameterValue toParameter(Value& value, ParamType type);
     void frameContents();
 
@@ -61,7 +62,12 @@ private:
     std::map<std::string, MainPlugin::ProceduralMap::Settings> textures_;
     std::vector<Motion> motions_;
     std::vector<CacheInput> caches_;
-    std::vector<std::pair<MainPlugin::Parameters*, Value*>> parameterTables_;
+    struct ParameterTable {
+        MainPlugin::Parameters* parameters;
+        Value* table;
+        std::span<const DocumentedRange> ranges;
+    };
+    std::vector<ParameterTable> parameterTables_;
 };
 
 } // namespace Cli

@@ -7,6 +7,9 @@
 #include "max/conversions.h"
 #include "maxsdk/core.h"
 
+#include <limits>
+#include <sstream>
+
 namespace Cli {
 namespace {
 
@@ -65,6 +68,23 @@ void readRamps(Value& table, MainPlugin::Ramps& ramps)
     read("diffuse", colorKey, &MainPlugin::Ramps::setDiffuse);
     read("opacity", opacityKey, &MainPlugin::Ramps::setOpacity);
     read("fire_opacity", opacityKey, &MainPlugin::Ramps::setFireOpacity);
+}
+
+/// Other mistakes in the value are left to the parameter, which names what it takes.
+void requireWithin(const Value& entry, ParamType type, const DocumentedRange& range)
+{
+    const auto* whole = std::get_if<int64_t>(&entry.content());
+    const auto* number = std::get_if<double>(&entry.content());
+    const double value = whole ? double(*whole) : number ? *number : 0.0;
+    if ((!whole && !number) || (value >= range.low && value <= range.high))
+        return;
+    std::ostringstream text;
+    text << "must be " << (type == ParamType::Int ? "a whole number" : "a number");
+    if (range.high == std::numeric_limits<double>::infinity())
+        text << " of at least " << range.low;
+    else
+        text << " from " << range.low << " to " << range.high;
+    entry.fail(text.str());
 }
 
 std::string nameOf(Value& table, std::string fallback)
@@ -132,7 +152,7 @@ void Scene::addSimulator(Value& table)
     if (Value* ramps = table.find("ramps"))
         readRamps(*ramps, simulator.ramps());
     if (Value* params = table.find("params"))
-        parameterTables_.emplace_back(&simulator.parameters(), params);
+        parameterTables_.push_back({&simulator.parameters(), params, simulatorRanges()});
 
     Krender::Instancer copies{&simulator.node(), {}};
     for (Value* instance : table.list("instances"))
@@ -155,7 +175,7 @@ void Scene::addParticles(Value& table)
         sizeByAge.push_back(multiplier->asFloat());
     shader.setSizeByAge(std::move(sizeByAge));
     if (Value* params = table.find("params"))
-        parameterTables_.emplace_back(&shader.parameters(), params);
+        parameterTables_.push_back({&shader.parameters(), params, particleShaderRanges()});
 }
 
 void Scene::addNode(INode& node, Value& table)
@@ -186,12 +206,14 @@ void Scene::setMaterial(INode& node, Value& table)
     node.SetMtl(Krender::createMaterial(material));
 }
 
-void Scene::setParameters(MainPlugin::Parameters& parameters, Value& table)
+void Scene::setParameters(MainPlugin::Parameters& parameters, Value& table, std::span<const DocumentedRange> ranges)
 {
     for (Value& entry : table.entries()) {
         const std::optional<ParamType> type = parameters.typeOf(entry.key());
         if (!type)
             entry.fail("unknown parameter");
+        if (const DocumentedRange* range = findRange(ranges, entry.key()))
+            requireWithin(entry, *type, *range);
         try {
             parameters.set(entry.key(), toParameter(entry, *type));
         } catch (const std::invalid_argument& error) {

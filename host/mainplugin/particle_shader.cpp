@@ -142,6 +142,21 @@ void ParticleShader::addSystem(const std::string& name)
                     GetCOREInterface()->CreateObjectNode(new ParticleGroup(name), ToMSTR(name.c_str()).data()));
 }
 
+namespace {
+
+/// What a user can choose from instead.
+std::string listSystems(const CindraFrameData& frame)
+{
+    if (frame.particleSystems.count() == 0)
+        return "the file holds none";
+    std::string names;
+    for (const CindraFramePartSys& system : frame.particleSystems)
+        names += (names.empty() ? "'" : ", '") + std::string(system.name.ptr()) + "'";
+    return "the file holds " + names;
+}
+
+} // namespace
+
 void ParticleShader::loadFrame(TimeValue t)
 {
     cache().loadFrame(t);
@@ -158,7 +173,7 @@ void ParticleShader::loadFrame(TimeValue t)
         const INode* group = parameters_.getNode(kSystemsName, t, i);
         CindraFramePartSys* system = findSystem(group);
         if (const auto* named = objectOf<ParticleGroup>(group); named && !system)
-            fail("no particle system is called '" + named->systemName + "'");
+            fail("no particle system is called '" + named->systemName + "'; " + listSystems(*frame));
         if (system && system->count > 0 && !system->getChannelData(ParticleChannels::Position, false))
             fail("the positions of '" + std::string(system->name.ptr()) + "' are missing or damaged");
     }

@@ -134,7 +134,18 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         {kPuff, {"--frame", "nan"}, "--frame"},
         {kPuff + "[[element]]\ntype = 'gi'\n[[element]]\ntype = 'gi'", {}, "another element is called 'gi'"},
         {kPuff + "[[element]]\ntype = 'gi'\nname = ''", {}, "scene.toml:14: element.name: "},
-        {kPuff, {"--threads", "none"}, "--threads"},
+        {kPuff, {"--threads", "none"}, "--threads: none is not a whole number"},
+        {kPuff, {"--threads", "0"}, "--threads: Value 0 not in range"},
+        // Numbers outside the ranges of the parameters' documentation.
+        {kPuff + "params.rendstep = -5", {}, "simulator.params.rendstep: must be a whole number of at least 1"},
+        {kPuff + "params.gridreduct = 0", {}, "simulator.params.gridreduct: must be a number of at least 1"},
+        {kPuff + "params.subdivs = 100", {}, "simulator.params.subdivs: must be a whole number from 0 to 32"},
+        {kPuff + "[volumes]\nprob_samples = 5000", {}, "volumes.prob_samples: must be a whole number from 0 to 1024"},
+        // An object without a name is called after its kind.
+        {kStage + "[[simulator]]\ncache = 'puff_####.ovr'\n",
+         {"--set", "simulator.smoketransp=1.7"},
+         "--set simulator.smoketransp=1.7: must be a number from 0 to 1"},
+        {kPuff + kPuff.substr(kStage.size()), {"--set", "puff.earg=0"}, "several objects are called 'puff'"},
     };
     writeFile(dir.file("out.png"), "precious");
     for (const auto& [scene, arguments, expected] : mistakes) {
@@ -149,6 +160,45 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
     const ProcessResult unwritable = runScene(kPuff, "nowhere/out.png");
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_THAT(unwritable.err, HasSubstr("out.png: cannot be written"));
+}
+
+TEST_F(CindraRender, RefusesAWriteProtectedOutputAndKeepsTheModeOfOneThatItReplaces)
+{
+    namespace fs = std::filesystem;
+    const std::string locked = dir.file("locked.png");
+    writeFile(locked, "precious");
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const ProcessResult refused = runScene(kPuff, "locked.png");
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add); // So that the folder can be removed.
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("locked.png: cannot be written: Permission denied"));
+    EXPECT_EQ(readFile(locked), "precious");
+
+    const std::string shared = dir.file("shared.png");
+    writeFile(shared, "old");
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(shared).permissions();
+    ASSERT_EQ(runScene(kPuff, "shared.png").status, 0);
+    EXPECT_NE(readFile(shared), "old");
+    EXPECT_EQ(fs::status(shared).permissions(), mode);
+}
+
+TEST(MakeCaches, AnswersHelpAndUnknownOptionsWithoutWritingAnything)
+{
+    namespace fs = std::filesystem;
+    const TempDir dir;
+    const std::string program = (binDir() / "cindra-make-caches").string();
+    const ProcessResult help = runProcess({program, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("FOLDER"));
+    EXPECT_FALSE(fs::exists("--help"));
+    fs::remove_all("--help");
+
+    const ProcessResult unknown = runProcess({program, "--fast", dir.file("caches")});
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_THAT(unknown.err, HasSubstr("--fast"));
+    EXPECT_FALSE(fs::exists(dir.file("caches")));
 }
 
 TEST(Examples, HoldOnlyKnownKeysAndParameters)

@@ -1,0 +1,50 @@
+#include "host/cli/parameter_ranges.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Cli {
+namespace {
+
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+
+// As docs/parameters.md states them.
+
+constexpr DocumentedRange kSimulator[] = {
+    {"rendstep", 1, kUnlimited}, {"rendshadstep", 1, kUnlimited}, {"subred", 0, 0.999},
+    {"bounces", 0, kUnlimited},  {"gridreduct", 1, kUnlimited},   {"subdivs", 0, 32},
+};
+
+constexpr DocumentedRange kParticleShader[] = {
+    {"bounces", 0, 12},
+};
+
+constexpr DocumentedRange kRenderSettings[] = {
+    {"prob_samples", 0, 1024},
+    {"prob_samples_gi", 0, 1024},
+};
+
+} // namespace
+
+std::span<const DocumentedRange> simulatorRanges()
+{
+    return kSimulator;
+}
+
+std::span<const DocumentedRange> particleShaderRanges()
+{
+    return kParticleShader;
+}
+
+std::span<const DocumentedRange> renderSettingRanges()
+{
+    return kRenderSettings;
+}
+
+const DocumentedRange* findRange(std::span<const DocumentedRange> ranges, std::string_view name)
+{
+    const auto found = std::ranges::find(ranges, name, &DocumentedRange::name);
+    return found == ranges.end() ? nullptr : &*found;
+}
+
+} // namespace Cli
