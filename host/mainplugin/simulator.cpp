@@ -5,6 +5,7 @@
 #include "cdrutils/frame_pattern.h"
 #include "host/mainplugin/bridge.h"
 #include "host/mainplugin/simulator_parameters.h"
+#include "host/readers/grid_file.h"
 #include "krael/render_object.h"
 #include "max/global_settings.h"
 #include "max/render_frame.h"
@@ -12,14 +13,18 @@
 #include "max/volume_sources.h"
 #include "maxsdk/core.h"
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 namespace MainPlugin {
 namespace {
 
-const char* describe(ImportResult failure)
+const char* describe(ImportResult failure, const std::string& path)
 {
+    if (failure == Readers::kFormatNotInThisBuild)
+        return std::filesystem::path(path).extension() == ".f3d" ? "this build reads no Field3D files"
+                                                                 : "this build reads no OpenVDB files";
     switch (failure) {
     case ImportResult::LibraryMissing:
         return "the reader library for this format is not available";
@@ -64,7 +69,7 @@ FrameReference requireFrame(HostSimulator& simulator, const std::string& pattern
         result = ImportResult::BrokenFile;
     if (result != ImportResult::Ok)
         throw std::runtime_error(CDRUtils::expandFramePattern(pattern.c_str(), frameNumber).ptr() + std::string(": ") +
-                                 describe(result));
+                                 describe(result, pattern));
     return reference;
 }
 
@@ -107,7 +112,7 @@ void Simulator::loadFrame(TimeValue t)
     const FrameReference after = requireFrame(*this, cachePattern_, int(std::ceil(position)));
     loadRenderFrame(*this, t);
     if (!frameLoader.currentFrame)
-        throw std::runtime_error(cachePattern_ + ": " + describe(frameLoader.failureCode));
+        throw std::runtime_error(cachePattern_ + ": " + describe(frameLoader.failureCode, cachePattern_));
 }
 
 KUtils::Box Simulator::objectBounds() const

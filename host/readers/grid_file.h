@@ -14,6 +14,10 @@ namespace Readers {
 
 using CDRUtils::Vec3i;
 
+/// Beside the bridge's own codes: the file is of a format that this build's reader library cannot read, where a
+/// library of the plain test format stands in for the real one.
+inline constexpr ImportResult kFormatNotInThisBuild = ImportResult(64);
+
 /// Ends an import with a particular code. Any other exception but std::bad_alloc stands for a damaged file.
 struct ImportFailure {
     ImportResult code;

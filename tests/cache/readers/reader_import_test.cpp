@@ -1,4 +1,5 @@
 #include "cache/readers/grid_mapping.h"
+#include "host/readers/grid_file.h"
 #include "tests/support/heap.h"
 #include "tests/support/held_grid.h"
 
@@ -99,6 +100,11 @@ TEST_P(ReaderImportTest, PassesTheLibrarysFailuresOn)
         writeFile(path, whole.substr(0, length));
         EXPECT_EQ(load("2,a"), isVdb ? ImportResult::BrokenFile : ImportResult::F3dUnreadable) << length;
     }
+
+    // The start of a file of the real format, which the stand-in for its reader cannot read.
+    const std::string realStart = isVdb ? std::string("\x20\x42\x44\x56\0\0\0\0", 8) : "\x89HDF\r\n\x1a\n";
+    writeFile(path, realStart + std::string(64, '\x01'));
+    EXPECT_EQ(load("2,a"), Readers::kFormatNotInThisBuild);
 
     writeGridFile(path,
                   {{"a", {1, 1, 1}, {1}}, {"b", {1, 1, 1}, {1}, KUtils::Transform::translation(KUtils::Vector(1e5f))}});
