@@ -2,6 +2,7 @@
 
 #include "cache/frame_data.h"
 #include "cache/frame_registry.h"
+#include "host/cli/empty_volumes.h"
 #include "host/cli/job_reader.h"
 #include "max/conversions.h"
 #include "maxsdk/core.h"
@@ -65,6 +66,15 @@ Krender::RenderStatus Scene::render(Krender::FrameBuffer& frameBuffer, Krender::
     return status;
 }
 
+std::vector<std::string> Scene::emptyVolumes()
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < simulators_.size(); ++i)
+        if (std::optional<std::string> line = describeEmptyVolume(*simulators_[i], simulatorNames_[i]))
+            lines.push_back(std::move(*line));
+    return lines;
+}
+
 void Scene::frameContents()
 {
     KUtils::Box bounds = KUtils::Box::empty();
@@ -73,7 +83,8 @@ void Scene::frameContents()
     if (bounds.isEmpty())
         return;
     if (const Value& cache = *caches_.front().key; bounds.size().length() == 0.0f)
-        cache.fail(cache.asText() + ": holds no grid that can be rendered");
+        cache.fail(cache.asText() + ": holds no grid that can be rendered; it holds " +
+                   describeCacheContents(*simulators_.front()->frameLoader.currentFrame));
 
     Krender::Camera& camera = job_.camera;
     const float halfWidth = std::tan(camera.fieldOfView * KUtils::kPi / 360.0f);

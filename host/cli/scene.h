@@ -27,6 +27,9 @@ public:
     MainPlugin::Plugin& plugin() { return plugin_; }
     MainPlugin::Simulator& simulator(size_t index) { return *simulators_.at(index); }
 
+    /// After `seek`: one line for each simulator that its cache leaves without anything to show.
+    std::vector<std::string> emptyVolumes();
+
 private:
     /// A node that passes through `placement` at frame 0.
     struct Motion {
@@ -58,6 +61,7 @@ private:
     Krender::RenderJob job_;
     MainPlugin::Plugin plugin_;
     std::vector<MainPlugin::Simulator*> simulators_;
+    std::vector<std::string> simulatorNames_;
     std::map<std::string, INode*> nodes_;
     std::map<std::string, MainPlugin::ProceduralMap::Settings> textures_;
     std::vector<Motion> motions_;

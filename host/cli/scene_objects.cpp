@@ -143,8 +143,10 @@ void Scene::addSimulator(Value& table)
         extensionOf(name) != ".ovr" && !table.table("params").find("ifyz"))
         table.table("params").assign("ifyz", "true", name);
     const Value& cache = table.get("cache");
-    MainPlugin::Simulator& simulator = plugin_.createSimulator(nameOf(table, "simulator"), cachePath(cache));
+    const std::string name = nameOf(table, "simulator");
+    MainPlugin::Simulator& simulator = plugin_.createSimulator(name, cachePath(cache));
     simulators_.push_back(&simulator);
+    simulatorNames_.push_back(name);
     caches_.push_back({&cache, [&simulator](TimeValue t) { simulator.loadFrame(t); }});
 
     addNode(simulator.node(), table);

@@ -119,6 +119,9 @@ int run(const Options& options)
     scene.seek(options.frame);
     if (interrupted)
         return kExitBySignal + interrupted;
+    for (const std::string& line :
+         scene.emptyVolumes()) // A picture of the background alone would pass for a right one.
+        std::fprintf(stderr, "[WARNING] %s\n", line.c_str());
 
     Krender::FrameBuffer frameBuffer(scene.job());
     const Krender::RenderStatus status = renderWithProgress(scene, frameBuffer);

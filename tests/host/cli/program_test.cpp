@@ -101,6 +101,47 @@ TEST_F(CindraRender, ShowsTheLibrarysWarnings)
     EXPECT_THAT(result.err, testing::EndsWith("simulate again before rendering.\n")) << "traces are no part of it";
 }
 
+TEST_F(CindraRender, WarnsOfAVolumeThatItsCacheLeavesWithNothingToShow)
+{
+    CacheWriter::Frame colour({8, 8, 8}), zeros({8, 8, 8});
+    for (const GridChannels::Enum channel : {GridChannels::ChRed, GridChannels::ChGreen, GridChannels::ChBlue})
+        colour.addGrid(channel, [](int, int, int) { return 0.5f; });
+    for (const GridChannels::Enum channel : {GridChannels::ChT, GridChannels::ChSmoke})
+        zeros.addGrid(channel, [](int, int, int) { return 0.0f; });
+    writeCache("colour_0000.ovr", colour);
+    writeCache("zeros_0000.ovr", zeros);
+    const auto scene = [](const char* cache, const char* params) {
+        return kStage + "[[simulator]]\ncache = '" + cache + "'\nparams = { " + params + " }\n";
+    };
+
+    const struct {
+        std::string scene;
+        std::string warning; ///< Empty for none.
+    } cases[] = {
+        {scene("colour_####.ovr", ""), "simulator: adds nothing to the picture: its opacity comes from smoke (targ 0), "
+                                       "its fire from temperature or liquid (earg 1); the cache holds colour (vector)"},
+        {scene("zeros_####.ovr", "earg = 0"), "simulator: adds nothing to the picture: its opacity comes from smoke "
+                                              "(targ 0); the cache holds temperature or liquid "
+                                              "(float) and smoke (float), both empty"},
+        {scene("puff_####.ovr", "targ = 10, earg = 10"), "its opacity comes from fuel (targ 10), its fire from fuel"},
+        {scene("zeros_####.ovr", "rendMode = 3"), "its surface comes from smoke (sarg 2)"},
+        {scene("colour_####.ovr", "earg = 5, fire_opacity_mode = 1"), ""},
+        {scene("colour_####.ovr", "earg = 5"), "which shows only where there is smoke (fire_opacity_mode 0)"},
+        {scene("puff_####.ovr", "earg = 10"), ""}, // The smoke still shows.
+    };
+    for (const auto& [toml, warning] : cases) {
+        const ProcessResult result = runScene(toml, "out.png");
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (warning.empty())
+            EXPECT_EQ(result.err, "") << toml;
+        else
+            EXPECT_THAT(result.err,
+                        testing::AllOf(testing::StartsWith("[WARNING] "), HasSubstr(warning), testing::EndsWith("\n")))
+                << toml;
+        EXPECT_LE(std::ranges::count(result.err, '\n'), 1) << result.err;
+    }
+}
+
 TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
 {
     const std::string whole = readFile(dir.file("puff_0000.ovr"));
