@@ -187,7 +187,14 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
          {"--set", "simulator.smoketransp=1.7"},
          "--set simulator.smoketransp=1.7: must be a number from 0 to 1"},
         {kPuff + kPuff.substr(kStage.size()), {"--set", "puff.earg=0"}, "several objects are called 'puff'"},
+        {kStage + "[[particles]]\ncache = 'spray_####.ovr'\nsystems = ['Mst']\n",
+         {},
+         "no particle system is called 'Mst'; the file holds 'Foam', 'Spray'"},
     };
+    CacheWriter::Frame spray = makePuff(8);
+    spray.addParticles("Foam", {{4, 4, 4}});
+    spray.addParticles("Spray", {{2, 2, 2}});
+    writeCache("spray_0000.ovr", spray);
     writeFile(dir.file("out.png"), "precious");
     for (const auto& [scene, arguments, expected] : mistakes) {
         const ProcessResult result = runScene(scene, "out.png", arguments);
@@ -196,7 +203,7 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
         EXPECT_EQ(readFile(dir.file("out.png")), "precious");
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6) << "a draft was left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 7) << "a draft was left behind";
 
     const ProcessResult unwritable = runScene(kPuff, "nowhere/out.png");
     EXPECT_EQ(unwritable.status, 1);
