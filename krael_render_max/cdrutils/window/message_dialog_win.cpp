@@ -20,15 +20,8 @@ constexpr int kIconId = 4283;
 constexpr int kCheckBoxId = 4284;
 constexpr int kLinkId = 4285;
 constexpr UINT_PTR kCountdownTimer = 1;
-constexpr uint32_t kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-
-struct MessageBoxState {
-    MessageSeverity severity;
-    MessageButtons buttons;
-    int countdown;
-    bool dontShow = false;
-    char linkTarget[2048] = {};
-};
+constexpr uint32_t kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr uint32_t kDefaultButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 
 struct Button {
     MessageResult id;
@@ -39,55 +32,74 @@ constexpr Button kOk = {MessageResult::Ok, "OK"};
 constexpr Button kYes = {MessageResult::Yes, "Yes"};
 constexpr Button kRetry = {MessageResult::Retry, "Retry"};
 
-Button defaultButton(MessageButtons buttons)
+/// Of a custom box, the first custom button that is shown; none when the box has no button at all.
+Button defaultButton(const MessageBoxOptions& options)
 {
-    switch (buttons) {
+    switch (options.buttons) {
     case MessageButtons::YesNo:
         return kYes;
     case MessageButtons::AbortRetryIgnore:
         return kRetry;
     case MessageButtons::Custom:
-        return {MessageResult::Custom1, nullptr};
+        for (size_t i = 0; i < options.customCaptions.size(); ++i)
+            if (options.customCaptions[i])
+                return {MessageResult(int(MessageResult::Custom1) + int(i)), nullptr};
+        return {MessageResult::Dismissed, nullptr};
     default:
         return kOk;
     }
 }
 
+struct MessageBoxState {
+    MessageSeverity severity;
+    Button defaultButton; ///< Enter presses it, and it has the focus and the default border.
+    int countdown;
+    bool dontShow = false;
+    char linkTarget[2048] = {};
+};
+
+uint32_t styleOf(MessageResult id, const Button& defaultButton)
+{
+    return id == defaultButton.id ? kDefaultButtonStyle : kButtonStyle;
+}
+
 /// Right-aligned, in the order given.
-void addStandardButtons(CdrDlgCtor& dialog, std::initializer_list<Button> buttons)
+void addStandardButtons(CdrDlgCtor& dialog, std::initializer_list<Button> buttons, const Button& defaultButton)
 {
     constexpr int kPitch = 51;
     int16_t x = int16_t(334 - kPitch * (buttons.size() - 1));
     for (const Button& button : buttons) {
-        dialog.addControl(ControlKind::Button, int(button.id), KUtils::Utf8String(button.caption).wide(), kButtonStyle,
-                          {x, 82, 50, 14});
+        dialog.addControl(ControlKind::Button, int(button.id), KUtils::Utf8String(button.caption).wide(),
+                          styleOf(button.id, defaultButton), {x, 82, 50, 14});
         x += kPitch;
     }
 }
 
-void addCustomButtons(CdrDlgCtor& dialog, std::span<const WCHAR* const> captions)
+void addCustomButtons(CdrDlgCtor& dialog, std::span<const WCHAR* const> captions, const Button& defaultButton)
 {
     int16_t x = 313;
     for (int i = int(captions.size()) - 1; i >= 0; --i) {
         if (!captions[i])
             continue;
-        dialog.addControl(ControlKind::Button, int(MessageResult::Custom1) + i, captions[i], kButtonStyle,
-                          {x, 82, 70, 14});
+        const MessageResult id = MessageResult(int(MessageResult::Custom1) + i);
+        dialog.addControl(ControlKind::Button, int(id), captions[i], styleOf(id, defaultButton), {x, 82, 70, 14});
         x -= 71;
     }
 }
 
 void addButtons(CdrDlgCtor& dialog, const MessageBoxOptions& options)
 {
+    const Button defaults = defaultButton(options);
     switch (options.buttons) {
     case MessageButtons::Ok:
-        return addStandardButtons(dialog, {kOk});
+        return addStandardButtons(dialog, {kOk}, defaults);
     case MessageButtons::YesNo:
-        return addStandardButtons(dialog, {kYes, {MessageResult::No, "No"}});
+        return addStandardButtons(dialog, {kYes, {MessageResult::No, "No"}}, defaults);
     case MessageButtons::AbortRetryIgnore:
-        return addStandardButtons(dialog, {{MessageResult::Abort, "Abort"}, kRetry, {MessageResult::Ignore, "Ignore"}});
+        return addStandardButtons(dialog, {{MessageResult::Abort, "Abort"}, kRetry, {MessageResult::Ignore, "Ignore"}},
+                                  defaults);
     case MessageButtons::Custom:
-        return addCustomButtons(dialog, options.customCaptions);
+        return addCustomButtons(dialog, options.customCaptions, defaults);
     }
 }
 
@@ -123,13 +135,18 @@ const WCHAR* iconOf(MessageSeverity severity)
     }
 }
 
+/// Sets the focus itself, which the dialog manager would otherwise give to the first button in the template.
 void onInit(HWND dialog, const MessageBoxState& state)
 {
     SendDlgItemMessageW(dialog, kIconId, STM_SETICON, WPARAM(LoadIconW(nullptr, iconOf(state.severity))), 0);
-    SetFocus(dialog);
-    SendMessageW(dialog, DM_SETDEFID, WPARAM(defaultButton(state.buttons).id), 0);
     if (state.countdown > 0)
         SetTimer(dialog, kCountdownTimer, 1000, nullptr);
+    // Enter presses the button that has the focus, so the default button takes it; only a button that is shown can
+    // be the default.
+    const HWND button = GetDlgItem(dialog, int(state.defaultButton.id));
+    if (button)
+        SendMessageW(dialog, DM_SETDEFID, WPARAM(state.defaultButton.id), 0);
+    SetFocus(button ? button : dialog);
 }
 
 void close(HWND dialog, MessageResult result)
@@ -160,7 +177,7 @@ void onCommand(HWND dialog, MessageBoxState& state, int id)
 void onCountdownTick(HWND dialog, MessageBoxState& state)
 {
     --state.countdown;
-    if (const Button button = defaultButton(state.buttons); button.caption)
+    if (const Button& button = state.defaultButton; button.caption)
         SetDlgItemTextW(dialog, int(button.id),
                         CdrString::formatted("%s (%d)", button.caption, state.countdown).wide());
     if (state.countdown <= 0)
@@ -178,7 +195,7 @@ INT_PTR CALLBACK messageBoxDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG:
         onInit(dialog, *state);
-        return TRUE;
+        return FALSE; // The focus is set.
     case WM_COMMAND:
         onCommand(dialog, *state, LOWORD(wParam));
         return TRUE;
@@ -199,7 +216,7 @@ MessageResult runMessageDialog(const char* title, const char* message, MessageSe
     if (!dialogTemplate)
         return MessageResult::NotShown;
 
-    MessageBoxState state = {severity, options.buttons, options.countdownSeconds};
+    MessageBoxState state = {severity, defaultButton(options), options.countdownSeconds};
     if (options.linkTarget)
         copyString(state.linkTarget, options.linkTarget, sizeof state.linkTarget);
     const INT_PTR result = DialogBoxIndirectParamW(instance, reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.get()),

@@ -33,6 +33,33 @@ TEST_F(MessageDialog, ShowsTheMessageAndReturnsThePressedButton)
     }
 }
 
+TEST_F(MessageDialog, EnterPressesTheOnlyButtonDrawnAsDefaultWhichIsShown)
+{
+    using Captions = std::array<const WCHAR*, 5>;
+    const std::pair<Captions, MessageResult> cases[] = {
+        {{nullptr, nullptr, nullptr, nullptr, L"Five"}, MessageResult::Custom5},
+        {{nullptr, L"Two", nullptr, L"Four", nullptr}, MessageResult::Custom2},
+        {{L"One", nullptr, L"Three"}, MessageResult::Custom1},
+    };
+    for (const auto& [captions, expected] : cases) {
+        const FakeUser user(L"Cindra FX", [expected](HWND box) {
+            for (int id = int(MessageResult::Custom1); id <= int(MessageResult::Custom5); ++id) {
+                if (const HWND button = GetDlgItem(box, id)) {
+                    EXPECT_EQ(GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK,
+                              id == int(expected) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)
+                        << id;
+                }
+            }
+            // Which window has the focus depends on the other tests on the desktop.
+            EXPECT_EQ(SendMessageW(box, DM_GETDEFID, 0, 0), MAKELRESULT(int(expected), DC_HASDEFID));
+            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        });
+        EXPECT_EQ(showMessageBox("Choose", MessageSeverity::None,
+                                 {.buttons = MessageButtons::Custom, .customCaptions = captions}),
+                  expected);
+    }
+}
+
 TEST_F(MessageDialog, TickingTheBoxMutesOnlyWhenConfirmed)
 {
     for (const bool confirm : {false, true}) {
