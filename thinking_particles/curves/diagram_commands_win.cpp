@@ -76,6 +76,11 @@ bool CDiagramControl::hasHotKnot() const
 
 void CDiagramControl::addContextMenuItems(HMENU menu)
 {
+    // The base offers these by the selection, but here they act on the hot point as well.
+    if (!canDeleteSelected())
+        EnableMenuItem(menu, UINT(PointCommand::DeleteSelected), MF_BYCOMMAND | MF_GRAYED);
+    if (hotPoint() == kNoPoint)
+        EnableMenuItem(menu, UINT(PointCommand::EditMark), MF_BYCOMMAND | MF_GRAYED);
     if (!hasHotKnot())
         return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

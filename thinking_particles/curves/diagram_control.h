@@ -67,6 +67,7 @@ private:
     void onCommand(int id) override;
     void addContextMenuItems(HMENU menu) override;
     bool hasHotKnot() const;
+    bool canDeleteSelected() const;
     void clearAll();
     void editHotPoint();
     void toggleSmooth();

@@ -146,12 +146,18 @@ void CDiagramControl::addPoint(POINT point, bool onCurve)
     refresh(diagram_.isSpline() ? Follow::CurveFollowsValues : Follow::ValuesFollowCurve);
 }
 
-void CDiagramControl::deleteSelected()
+bool CDiagramControl::canDeleteSelected() const
 {
     const int pointsEach = diagram_.isSpline() ? 1 : Bezier::kPointsPerKnot;
     const bool chosen = hotPoint() != kNoPoint || selectedCount() > 0; // Else the undo list would get an empty step.
-    if (!chosen || getPointCount() < 2 * pointsEach || !(diagram_.isSpline() || hasHotKnot()))
+    return chosen && getPointCount() >= 2 * pointsEach && (diagram_.isSpline() || hasHotKnot());
+}
+
+void CDiagramControl::deleteSelected()
+{
+    if (!canDeleteSelected())
         return;
+    const int pointsEach = diagram_.isSpline() ? 1 : Bezier::kPointsPerKnot;
 
     notify(PointNotification::DragBegins, hotPoint());
     for (int index = getPointCount() - 1; index >= 0 && getPointCount() >= 2 * pointsEach; --index) {

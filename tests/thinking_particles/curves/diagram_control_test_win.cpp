@@ -248,6 +248,12 @@ TEST_F(CurveEditor, TheMenuOffersWhatTheSelectionAllows)
     EXPECT_EQ(grayedItems({0.35f, 0.1f}), "---");
     drag({0.06f, 0.06f}, {0.94f, 0.94f});
     EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
+
+    // Deleting and editing a mark need it hot as well.
+    drag({0.75f, 0.15f}, {0.85f, 0.25f});
+    EXPECT_THAT(selection(), ElementsAre(10));
+    EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
+    EXPECT_EQ(grayedItems({0.8f, 0.2f}), "---");
 }
 
 TEST_F(CurveEditor, TheMarkSizeIsLimitedAndKeptInTheRegistry)
