@@ -122,6 +122,8 @@ void VolumeShader::releasePrecomputedGrids()
     selfIllumMap.release();
     for (VectorArray& array : displacementArrays)
         array.clear();
+    for (GridChannelProxy<float>& channel : displacedChannels)
+        channel.release(); // The slots hold their own references while they show them.
 }
 
 void VolumeShader::releaseVolumeShaderInternal()
@@ -131,8 +133,6 @@ void VolumeShader::releaseVolumeShaderInternal()
 
     releasePrecomputedGrids();
     releaseChannelSources();
-    for (GridChannelProxy<float>& channel : displacedChannels)
-        channel.release();
 
     flags = {VolumeFlag::LightCache, VolumeFlag::Jitter, VolumeFlag::MediumAttenuation};
     renderFlags = {RenderFlag::GeneratesGI, RenderFlag::ReceivesGI};

@@ -38,7 +38,7 @@ TEST(VolumeShader, ANewGridDropsWhatWasComputedForTheOldAndAReleaseFreesTheRest)
     volume.setGridSize({-1, 5, 7});
     EXPECT_EQ(volume.getGridSize(), (Vec3i{0, 5, 7}));
     EXPECT_TRUE(volume.transparentCells.empty() && volume.displacementArrays[1].empty());
-    EXPECT_FALSE(volume.motionBlurGrid.valid || volume.selfIllumMap.valid);
+    EXPECT_FALSE(volume.motionBlurGrid.valid || volume.selfIllumMap.valid || volume.displacedChannels[1].valid);
 
     volume.releaseVolumeShader();
     EXPECT_EQ(leaks.liveBlocks(), 0);
