@@ -55,6 +55,7 @@ public:
             segment_.flags.set(SegmentFlag::Finished);
             return false;
         }
+        // Leaving a sphere puts the ray back into what surrounds it, from which the next sphere is entered.
         if (hit_.next == hit_.cur)
             hit_.next = kAir;
         ray.t = hit_.distance;

@@ -164,6 +164,35 @@ TEST(SphereShading, DropsBendRaysBySnellsLawAndBubblesDoNot)
     }
 }
 
+TEST(SphereShading, UnderALiquidEveryBubbleAlongARayIsAnAirPocket)
+{
+    struct Recorder : TestIlluminator {
+        bool traceReflectRefract(const ParticleSurfaceHit& hit, VolumeSegment&, ParticleSurfaceRays&) override
+        {
+            hits.push_back(hit);
+            return true;
+        }
+        std::vector<ParticleSurfaceHit> hits;
+    };
+    TestVolume water({16, 16, 16});
+    water.fill(ChannelSlot::Surface, constant(1.0f));
+    water.place(KUtils::Transform::translation(Vector(-8.0f)));
+
+    TestParticleShader shader(Bubbles);
+    shader.settings.ri = 1.5f;
+    shader.liquid = {&water, nullptr};
+    shader.build({{{0, 0, 0}, {3, 0, 0}}});
+    Recorder recorder;
+    march(shader, recorder, {-5, 0.6f, 0}, kAlongX, true, 0, [](auto&) {});
+
+    // Snell's law for a ray that meets each wall at a sine of 0.6: into the air 0.6 * 1.5, back into water 0.6 / 1.5.
+    ASSERT_EQ(recorder.hits.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(recorder.hits[i].refracts) << i;
+        EXPECT_NEAR(std::sqrt(recorder.hits[i].transmittedSineSqr), i % 2 ? 0.6f / 1.5f : 0.6f * 1.5f, 1e-4f) << i;
+    }
+}
+
 TEST(PointShading, PointsDimARayByTheShareOfItsFootprintThatTheyCover)
 {
     constexpr float kPixelAngle = 0.01f;
