@@ -304,6 +304,21 @@ TEST(BoxTree, TellsTheRayServerAndObeysItsVeto)
     EXPECT_EQ(server.calls, " enter");
 }
 
+TEST(BoxTree, AListQueryStopsAtTheFirstVolumeThatFindsTheHitArrayFull)
+{
+    RecordingServer server;
+    OwnedBoxTree tree;
+    tree.rayServer = &server;
+    std::string name = "always";
+    tree.handle = &name;
+    VolumeShader& cube = tree.makeVolume({1, 1, 1}, Transform::identity());
+    for (int i = 0; i < 5000; ++i)
+        tree.add(cube);
+
+    EXPECT_EQ(entriesAlongRow(tree, false), std::vector(128, 10.0f));
+    EXPECT_EQ(std::ranges::count(server.calls, '('), tree.hitArraySize() + 1);
+}
+
 TEST(BoxTree, DumpsOneFileOfBoxesForEachLevel)
 {
     const TestSupport::TempDir dir;
