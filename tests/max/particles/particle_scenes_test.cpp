@@ -199,21 +199,29 @@ TEST_F(ParticleScenes, LightingElementsHoldTheLightWithAndWithoutTheColor)
         camera = { position = [0, -100, 0], fov = 0.2 }
         light = [{ direction = [0, 1, 0], shadows = false }]
         element = [{ type = "lighting" }, { type = "total_lighting" }, { type = "raw_lighting" }, { type = "diffuse" }]
-        particles = [{ name = "p", cache = "p.ovr", params = { color = 0.5, ptAlpha = 0.6 } }])";
+        particles = [{ name = "p", cache = "p.ovr", params = { color = 0.5 } }])";
     for (const char* cache : {"p.lightcache=0", "p.lightcache=1"})
         for (const bool geometry : {false, true}) {
-            SCOPED_TRACE(testing::Message() << cache << ", geometry " << geometry);
-            Cli::Scene scene(sceneFile(toml, inMode(3, geometry) + Settings{cache}));
-            scene.seek(0);
-            Krender::FrameBuffer frame(scene.job());
-            Krender::RenderMonitor monitor;
-            scene.render(frame, monitor);
-            const float lit = frame.picture()[0].color.g;
-            EXPECT_GT(lit, 0.01f);
-            EXPECT_NEAR(frame.element(0)[0].color.g, lit, 1e-5f);
-            EXPECT_NEAR(frame.element(1)[0].color.g, lit, 1e-5f);
-            EXPECT_NEAR(frame.element(2)[0].color.g, lit / 0.5f, 1e-5f);
-            EXPECT_NEAR(frame.element(3)[0].color.g, 0.5f * 0.6f, 1e-5f);
+            // The faint point is lit as much for its opacity as the other: mist is made of such points.
+            float litPerAlpha = 0.0f;
+            for (const float alpha : {0.6f, 0.005f}) {
+                SCOPED_TRACE(testing::Message() << cache << ", geometry " << geometry << ", alpha " << alpha);
+                const Settings settings{cache, "p.ptAlpha=" + std::to_string(alpha)};
+                Cli::Scene scene(sceneFile(toml, inMode(3, geometry) + settings));
+                scene.seek(0);
+                Krender::FrameBuffer frame(scene.job());
+                Krender::RenderMonitor monitor;
+                scene.render(frame, monitor);
+                const float lit = frame.picture()[0].color.g;
+                EXPECT_GT(lit, 0.01f * alpha);
+                if (litPerAlpha == 0.0f)
+                    litPerAlpha = lit / alpha;
+                EXPECT_NEAR(lit / alpha, litPerAlpha, 1e-3f * litPerAlpha);
+                EXPECT_NEAR(frame.element(0)[0].color.g, lit, 1e-5f);
+                EXPECT_NEAR(frame.element(1)[0].color.g, lit, 1e-5f);
+                EXPECT_NEAR(frame.element(2)[0].color.g, lit / 0.5f, 1e-5f);
+                EXPECT_NEAR(frame.element(3)[0].color.g, 0.5f * alpha, 1e-5f);
+            }
         }
 }
 
