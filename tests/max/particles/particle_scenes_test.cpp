@@ -307,7 +307,7 @@ TEST_F(ParticleScenes, BubblesInTheWallOfAGlassAreLeftOut)
     }
 }
 
-TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePictures)
+TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePicturesAndElements)
 {
     ArrayParticles system = cloud(40);
     const float hostile[] = {NAN, INFINITY, -1e38f, 1e30f, 1e15f, 1e-30f};
@@ -316,15 +316,34 @@ TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePictures)
         system.sizes[10 + i] = hostile[i];
         system.velocities[20 + i].z = hostile[i];
     }
+    // Surfaces that reflect nothing or everything, and colours of nothing, leave the shading zeros to divide by.
     const Settings variants[] = {{"p.cntmul=2.5", "p.optimize=1", "p.mbstep=0", "p.fogres=0", "p.lightcache=1"},
                                  {"p.ri=1", "p.ptAlpha=0", "p.fogres=1e-30", "p.geommode=1"},
-                                 {"p.ri=0", "p.ptSize=0", "p.fogres=-1", "p.cntmul=0.9"}};
+                                 {"p.ri=0", "p.ptSize=0", "p.fogres=-1", "p.cntmul=0.9"},
+                                 {"volumes.prob_rend=1", "p.ri=1", "p.color=0", "p.bounces=3", "p.minw=0"},
+                                 {"volumes.prob_rend=1", "p.ri=1e30", "p.color=0", "p.geommode=1", "p.minw=0"}};
+    const std::string withElements = kScene + R"(
+        element = [{ type = "lighting" }, { type = "total_lighting" }, { type = "raw_lighting" },
+                   { type = "raw_total_lighting" }, { type = "shadow" }, { type = "raw_shadow" },
+                   { type = "velocity" }, { type = "diffuse" }])";
+    const auto isFinite = [](const Krender::Pixel& pixel) {
+        return std::isfinite(pixel.color.r) && std::isfinite(pixel.color.g) && std::isfinite(pixel.color.b) &&
+               std::isfinite(pixel.alpha);
+    };
+
     for (const ArrayParticles& particles : {system, ArrayParticles({})}) {
         writeParticles(particles);
         for (int mode = 0; mode <= 4; ++mode)
             for (const Settings& variant : variants) {
-                const Picture picture = render(kScene, inMode(mode) + variant + Settings{"image.motion_blur=1"});
-                EXPECT_EQ(largestDifference(picture, picture), 0.0f) << mode << ' ' << variant[0];
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << variant[0] << ' ' << variant[1]);
+                Cli::Scene scene(sceneFile(withElements, inMode(mode) + variant + Settings{"image.motion_blur=1"}));
+                scene.seek(0);
+                Krender::FrameBuffer frame(scene.job());
+                ErrorMonitor monitor;
+                ASSERT_EQ(scene.render(frame, monitor), Krender::RenderStatus::Finished) << monitor.errors;
+                EXPECT_TRUE(std::ranges::all_of(frame.picture(), isFinite));
+                for (size_t element = 0; element < scene.job().elements.size(); ++element)
+                    EXPECT_TRUE(std::ranges::all_of(frame.element(element), isFinite)) << "element " << element;
             }
     }
 }
