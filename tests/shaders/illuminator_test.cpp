@@ -194,7 +194,17 @@ TEST_F(Illuminator, EmissionReachesTheLightSelectsWhosePathsMatch)
 
 TEST_F(Illuminator, BSDFsArePooledAndSampleTheWholeSphere)
 {
+    job.threads = 2;
     withIlluminator([&](KraelContext& context, IlluminatorKrael&) {
+        // A thread that the render did not announce has no pool.
+        const KUtils::ThreadData* own = context.threadData;
+        for (const int32_t stranger : {-1, 2, 1 << 24}) {
+            const KUtils::ThreadData data{.threadIndex = stranger};
+            context.threadData = &data;
+            EXPECT_EQ(volume.newBSDF(context), nullptr) << stranger;
+        }
+        context.threadData = own;
+
         {
             const FailAllocation failure;
             EXPECT_THROW(volume.newBSDF(context), KUtils::ExceptionMsg);

@@ -162,7 +162,9 @@ TEST_F(March, HeatHazeBendsRaysByTheGradient)
 TEST_F(March, ASampleThatWasNotShadedIsOfferedAgainButNeverBehindANearerHit)
 {
     SceneVolume& volume = SceneVolume::add(Mode::Geometry);
-    volume.withContext(downwardRay(), [&](KUtils::KraelContext& context) {
+    Krender::RenderJob job = downwardRay();
+    job.threads = 2;
+    volume.withContext(job, [&](KUtils::KraelContext& context) {
         const auto hitDistance = [&](float start, float closest) {
             KUtils::Ray ray{context.ray, closest};
             ray.start = start;
@@ -180,6 +182,15 @@ TEST_F(March, ASampleThatWasNotShadedIsOfferedAgainButNeverBehindANearerHit)
         context.tableIndex = KUtils::kRayTableCount;
         EXPECT_EQ(hitDistance(0.0f, 1e18f), -1.0f);
         context.tableIndex = 0;
+
+        // Nor is there a list for a thread that the render did not announce.
+        const KUtils::ThreadData* own = context.threadData;
+        for (const int32_t stranger : {-1, 2, 1 << 24}) {
+            const KUtils::ThreadData data{.threadIndex = stranger};
+            context.threadData = &data;
+            EXPECT_EQ(hitDistance(0.0f, 1e18f), -1.0f) << stranger;
+        }
+        context.threadData = own;
     });
 }
 
