@@ -12,16 +12,16 @@ constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 
 constexpr DocumentedRange kSimulator[] = {
     {"rendstep", 1, kUnlimited}, {"rendshadstep", 1, kUnlimited}, {"subred", 0, 0.999},
-    {"bounces", 0, kUnlimited},  {"gridreduct", 1, kUnlimited},   {"subdivs", 0, 32},
+    {"bounces", 0, kUnlimited},  {"gridreduct", 1, kUnlimited},   {"subdivs", 0, 256},
 };
 
 constexpr DocumentedRange kParticleShader[] = {
-    {"bounces", 0, 12},
+    {"bounces", 0, 100},
 };
 
 constexpr DocumentedRange kRenderSettings[] = {
-    {"prob_samples", 0, 1024},
-    {"prob_samples_gi", 0, 1024},
+    {"prob_samples", 0, 65536},
+    {"prob_samples_gi", 0, 65536},
 };
 
 } // namespace

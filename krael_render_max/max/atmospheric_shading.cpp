@@ -4,6 +4,7 @@
 #include "max/conversions.h"
 #include "max/main_plugin/global_render_settings.h"
 #include "max/main_plugin/host_volume_atmospheric.h"
+#include "max/parameter_limit.h"
 #include "max/render_abort.h"
 #include "max/volume_shader_3dsmax.h"
 #include "shaders/illuminator_krael.h"
@@ -43,17 +44,22 @@ bool isUnshadowedFireLight(const HostVolumeAtmospheric& effect, const KUtils::Kr
            });
 }
 
+/// A ray sums its samples one at a time, and places each at a float fraction of its share of the transmittance
+/// after the count of those before: beyond this, that fraction keeps too few bits to be random.
+constexpr int32_t kMostProbabilisticSamples = 1 << 16;
+ParameterLimit samplesLimit("prob_samples", kMostProbabilisticSamples);
+ParameterLimit indirectSamplesLimit("prob_samples_gi", kMostProbabilisticSamples);
+
 /// 0 to light every step.
 int countProbabilisticSamples(const IParamBlock2* settings, ShadingFlags ray)
 {
-    constexpr int kMostSamples = 1024; // Far more than a ray has steps to light.
-
     if (!settings || !settings->GetInt(GlobalRenderSettings::kProbabilistic))
         return 0;
     const bool rough = ray.hasAny({ShadingFlag::IndirectRay, ShadingFlag::CoarseRay});
-    const int samples = settings->GetInt(rough ? GlobalRenderSettings::kProbabilisticSamplesGI
-                                               : GlobalRenderSettings::kProbabilisticSamples);
-    return samples < 0 ? 1 : std::min(samples, kMostSamples);
+    const int samples =
+        rough ? indirectSamplesLimit.apply(settings->GetInt(GlobalRenderSettings::kProbabilisticSamplesGI))
+              : samplesLimit.apply(settings->GetInt(GlobalRenderSettings::kProbabilisticSamples));
+    return samples < 0 ? 1 : samples;
 }
 
 /// The volumes that cast a shadow from the context's light: `volumes` itself, or fewer, which are kept in `storage`.

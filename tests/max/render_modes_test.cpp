@@ -95,6 +95,23 @@ TEST_F(RenderModes, LightSelectsAddUpToThePicture)
     }
 }
 
+TEST_F(RenderModes, AProbabilisticRayCoversItsShareToWithinOneOfItsSamples)
+{
+    addSimulator(makeSlab(), {{"rendMode", 0}});
+    const float covered = render().alpha;
+    plugin.renderSettings().set("prob_rend", true);
+    job.width = job.height = 4; // Each ray places its samples at random, and all of them cross the slab.
+    for (const auto& [asked, used] : {std::pair(16384, 16384), {1'000'000'000, 65536}}) {
+        plugin.renderSettings().set("prob_samples", asked);
+        Krender::FrameBuffer frame = TestSupport::render(job);
+        for (const Krender::Pixel& pixel : frame.picture())
+            EXPECT_NEAR(pixel.alpha, covered, 1.0f / float(used)) << asked;
+    }
+    EXPECT_EQ(timesLogged("[WARNING] \"prob_samples\" is 1000000000, beyond what a render can finish with; 65536 is "
+                          "used instead."),
+              1);
+}
+
 TEST_F(RenderModes, AMovingNodeCoversARayForItsShareOfTheShutter)
 {
     // The slab passes the ray in a quarter of the shutter's time.

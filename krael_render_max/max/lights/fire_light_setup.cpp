@@ -7,6 +7,7 @@
 #include "max/main_plugin/host_fire_light.h"
 #include "max/main_plugin/host_simulator.h"
 #include "max/node_properties.h"
+#include "max/parameter_limit.h"
 #include "max/prepare_render_data.h"
 #include "max/render_abort.h"
 #include "max/volume_shader_max.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
-/// A thousand shadow rays for each point. A renderer can be aborted only between points.
-constexpr int kMostSubdivs = 32;
+/// Its square is the number of shadow rays for each lit point, 65536 here, and a render can be aborted only between
+/// points.
+ParameterLimit subdivsLimit("subdivs", 256, -256);
 
 constexpr int kDefaultThreads = CDRUtils::CdrParallel::kDefaultThreadCount;
 
@@ -25,7 +27,7 @@ FireLightsKrael::Settings readSettings(const HostParameters& parameters, TimeVal
     // Larger lights give softer shadows, not more light.
     const float perArea = 1.0f / KUtils::sqr(radiusScale);
     const float scale = radiusScale > 0.0f && std::isfinite(perArea) ? perArea : 0.0f;
-    const int subdivs = std::clamp(parameters.getInt("subdivs"), -kMostSubdivs, kMostSubdivs);
+    const int subdivs = subdivsLimit.apply(parameters.getInt("subdivs"));
     return {.mode = subdivs != 0 ? FireLightingMode::Sampled : FireLightingMode::Summed,
             .decay = LightDecay(parameters.getInt("al_decay")),
             .cutoff = parameters.getFloat("al_cutoff"),

@@ -7,6 +7,7 @@
 #include "max/main_plugin/host_particle_shader.h"
 #include "max/mesh_tree.h"
 #include "max/node_param_logger.h"
+#include "max/parameter_limit.h"
 #include "max/particles/particle_frame.h"
 #include "max/particles/particle_shader_3dsmax.h"
 #include "max/render_queries.h"
@@ -39,6 +40,10 @@ constexpr MapParameter kMapParameters[] = {
     {ParticleMap::kColor, ParticleFlag::ColorMap, "usecolormap", "colormap"},
 };
 
+/// A totally reflected ray never weakens, and each bounce nests another trace on the render thread's stack, some
+/// kilobytes deep. Where shaders overlap, each of them counts its own.
+ParameterLimit bouncesLimit("bounces", 100);
+
 /// Null when the switch is off, which leaves the reference as it is.
 MeshTreeMax* referenceMeshTree(HostParticleShader& host, const char* toggle, const char* name, int reference)
 {
@@ -57,9 +62,7 @@ void logPreparation(HostParticleShader& host, const INode& node, TimeValue t)
 
 void readParticleSettings(const HostParameters& parameters, ParticleSettings& settings, TimeValue t)
 {
-    // A totally reflected ray never weakens, and where shaders overlap each of them sends it on.
-    constexpr int kMostBounces = 12;
-    settings.bounces = std::min(parameters.getInt("bounces", t), kMostBounces);
+    settings.bounces = bouncesLimit.apply(parameters.getInt("bounces", t));
     settings.minw = parameters.getFloat("minw", t);
     settings.ri = parameters.getFloat("ri", t);
     settings.mode = ParticleMode(parameters.getInt("mode"));

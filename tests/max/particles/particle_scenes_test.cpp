@@ -6,6 +6,7 @@
 #include "max/particles/particle_frame.h"
 #include "max/particles/particle_shader_max.h"
 #include "maxsdk/core.h"
+#include "tests/support/environment.h"
 #include "tests/support/heap.h"
 #include "tests/support/recording_progress.h"
 #include "tests/support/scene_fixture.h"
@@ -345,6 +346,32 @@ TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePicturesAndElements)
                 for (size_t element = 0; element < scene.job().elements.size(); ++element)
                     EXPECT_TRUE(std::ranges::all_of(frame.element(element), isFinite)) << "element " << element;
             }
+    }
+}
+
+TEST_F(ParticleScenes, SayOnceWhenThereAreMoreBouncesThanCanFinish)
+{
+    const ScopedVariable systemDrive("SystemDrive", dir.file("."));
+    const auto timesCapped = [&] {
+        const std::string log = readFile(dir.file("CindraFX/CindraFX 3ds Max 2016.log"));
+        const std::string capped =
+            "[WARNING] \"bounces\" is 1000000, beyond what a render can finish with; 100 is used instead.";
+        int count = 0;
+        for (size_t at = log.find(capped); at != std::string::npos; at = log.find(capped, at + 1))
+            ++count;
+        return count;
+    };
+    writeParticles({{{0, 0, 0}}});
+    for (const int asked : {40, 1'000'000}) {
+        const int before = timesCapped();
+        // Past the driver, which refuses more than the documentation states.
+        Cli::Scene scene(sceneFile(kScene, inMode(0, true)));
+        MainPlugin::ParticleShader::from(*GetCOREInterface()->GetNode(0))->parameters().set("bounces", asked);
+        for (const double frame : {0.0, 1.0}) {
+            scene.seek(frame);
+            EXPECT_EQ(renderFrame(scene).status, Krender::RenderStatus::Finished);
+        }
+        EXPECT_EQ(timesCapped() - before, asked > 100 ? 1 : 0) << asked;
     }
 }
 
