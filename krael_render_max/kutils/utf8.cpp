@@ -26,6 +26,12 @@ constexpr int utf8Length(char32_t c)
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < kFirstSupplementary ? 3 : 4;
 }
 
+/// ASCII never needs escaping. Unescaping it would let a file name smuggle in a terminator, a dot or a slash.
+constexpr bool isEscapedByte(char32_t c)
+{
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+}
+
 struct Decoded {
     char32_t codePoint;
     int length;
@@ -49,8 +55,8 @@ Decoded decodeOrEscape(const char* text)
             return escaped;
         c = (c << 6) | (text[i] & 0x3F);
     }
-    const bool looksLikeEscape = c - kEscapeBase <= 0xFF;
-    return utf8Length(c) == length && c <= kLastCodePoint && !looksLikeEscape ? Decoded{c, length} : escaped;
+    // Only the escapes of bytes 0x80 to 0xFF are taken; U+100000 to U+10007F are characters like any other.
+    return utf8Length(c) == length && c <= kLastCodePoint && !isEscapedByte(c) ? Decoded{c, length} : escaped;
 }
 
 Decoded decodeUtf8(const char* text)
@@ -68,12 +74,6 @@ Decoded decodeUtf16(const WCHAR* text)
     if (!isHighSurrogate(first) || !isLowSurrogate(text[1]))
         return {first, 1};
     return {kFirstSupplementary + ((first - kFirstHighSurrogate) << 10) + (text[1] - kFirstLowSurrogate), 2};
-}
-
-/// ASCII never needs escaping. Unescaping it would let a file name smuggle in a terminator, a dot or a slash.
-constexpr bool isEscapedByte(char32_t c)
-{
-    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
 }
 
 void encodeUtf8(char32_t c, int length, char* out)

@@ -30,7 +30,7 @@ TEST(Utf8, AgreesWithTheStandardLibraryOnEveryScalarValue)
 {
     std::u32string all;
     for (char32_t c = 1; c <= 0x10FFFF; ++c)
-        if ((c < 0xD800 || c > 0xDFFF) && (c < 0x100000 || c > 0x1000FF))
+        if ((c < 0xD800 || c > 0xDFFF) && (c < 0x100080 || c > 0x1000FF))
             all += c;
     const std::filesystem::path converter = all;
     const std::u8string bytes = converter.u8string();
