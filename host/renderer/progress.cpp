@@ -32,7 +32,7 @@ void RenderProgress::setCurrent(int current)
         monitor_->progress(float(current) / float(getTotal()));
 }
 
-bool RenderProgress::isAborted()
+int RenderProgress::isAborted()
 {
     // Without the lock: the monitor changes only between renders.
     if (monitor_ && monitor_->wantsAbort())

@@ -24,7 +24,7 @@ public:
     int getCurrent() const override { return current_; }
     void setText(const char*) override {}
 
-    bool isAborted() override;
+    int isAborted() override;
     void setAbort(bool abort) override;
 
     bool wantsMessagePump() const override { return false; }

@@ -42,7 +42,8 @@ public:
     /// The caption of the current step, in UTF-8.
     virtual void setText(const char* text) = 0;
 
-    virtual bool isAborted() = 0;
+    /// Non-zero when an abort was requested. A parallel run hands the value on to its shares, and returns it.
+    virtual int isAborted() = 0;
     /// Tells every listener, in list order.
     virtual void setAbort(bool abort);
 

@@ -45,8 +45,8 @@ void waitForRun(CompletionCounter& completion, ParallelProcedure& procedure, Sha
                 current += share.progress;
             progress.setCurrent(current);
         }
-        if (progress.isAborted())
-            procedure.abortWord = 1;
+        if (const int abort = progress.isAborted())
+            procedure.abortWord = abort;
     }
     awaitThreads.dismiss();
 }

@@ -4,7 +4,7 @@
 #include "max/render_abort.h"
 #include "maxsdk/core.h"
 
-bool ShaderProgress::Unattended::isAborted()
+int ShaderProgress::Unattended::isAborted()
 {
     return isRenderAborted();
 }

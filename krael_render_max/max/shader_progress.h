@@ -25,7 +25,7 @@ private:
     /// Shows nothing. The renderer's own callback would not do: each pass clears the abort of the one that it is given.
     class Unattended final : public KUtils::ProgressCallback {
     public:
-        bool isAborted() override;
+        int isAborted() override;
 
         void setCurrent(int) override {}
         int getCurrent() const override { return 0; }

@@ -94,18 +94,22 @@ TEST(ThreadManager, AcceptsRunsFromItsOwnThreadsAndStartsAfreshAfterTermination)
 
 TEST(ThreadManager, PassesProgressOutAndAnAbortIn)
 {
+    constexpr int kReason = 3; // Any value but 1, which a pool that only knew yes or no would give.
     struct AbortAt21 : RecordingProgress {
-        bool isAborted() override { return current == 21; }
+        int isAborted() override { return current == 21 ? kReason : 0; }
     } progress;
     progress.pumpsMessages = true;
 
+    std::atomic<int> reasonsSeen = 0;
     Shares shares([&](std::atomic<int>& abort, std::atomic<int>& done, int, int) {
         done = 5;
         shares.progressCounter += 2;
         while (!abort)
             Sleep(1);
+        reasonsSeen += abort == kReason;
     });
-    EXPECT_EQ(makePool()->runParallel(3, &shares, &progress, true), 1);
+    EXPECT_EQ(makePool()->runParallel(3, &shares, &progress, true), kReason);
+    EXPECT_EQ(reasonsSeen, 3);
     EXPECT_EQ(progress.printed(), "Setting up 3 thread(s)\nThreads completed\n");
     EXPECT_EQ(progress.parallelEnds, 1);
     EXPECT_GT(progress.updates, 0);

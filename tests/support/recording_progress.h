@@ -15,7 +15,7 @@ public:
     void setCurrent(int value) override { current = value; }
     int getCurrent() const override { return current; }
     void setText(const char*) override {}
-    bool isAborted() override { return aborted || (abortAtPoll > 0 && ++polls >= abortAtPoll); }
+    int isAborted() override { return aborted || (abortAtPoll > 0 && ++polls >= abortAtPoll); }
     void setAbort(bool abort) override { aborted = abort; }
     bool wantsMessagePump() const override { return pumpsMessages; }
     void update() override { ++updates; }

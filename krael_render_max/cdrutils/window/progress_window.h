@@ -34,7 +34,7 @@ public:
     void setText(const char* text) override;
 
     /// Stays true until the next `begin`.
-    bool isAborted() override { return aborted_; }
+    int isAborted() override { return aborted_; }
     void setAbort(bool abort) override;
 
     bool wantsMessagePump() const override { return true; }
