@@ -16,13 +16,19 @@ KUtils::ThreadManager* threadManager = nullptr;
 CDRUtils::HeapPtr<RenderProgressHelperKrael> progressHelper;
 int setUpCount = 0;
 
+/// From the passing of the globals or a set-up until the last release, what the bridge is refused marks the render.
+void connectMemoryShortageFlag()
+{
+    KUtils::setMemoryShortageFlag(hostGlobals ? &hostGlobals->memoryRanOut : nullptr);
+}
+
 } // namespace
 
 void passGlobals(HINSTANCE instance, HostGlobals* globals, FrameDataArray* frames, UIThreadRegistry* uiThreads)
 {
     CDRUtils::setMessageBoxInstance(instance);
     hostGlobals = globals;
-    KUtils::setMemoryShortageFlag(globals ? &globals->memoryRanOut : nullptr);
+    connectMemoryShortageFlag();
     setFrameDataArray(frames);
     CDRUtils::setUIThreadRegistry(uiThreads);
 }
@@ -30,6 +36,7 @@ void passGlobals(HINSTANCE instance, HostGlobals* globals, FrameDataArray* frame
 void initBridgeGlobals()
 {
     ++setUpCount;
+    connectMemoryShortageFlag(); // A release has disconnected it.
     if (!threadManager)
         threadManager = KUtils::createWinThreadManager();
     CDRUtils::setGlobalThreadManager(threadManager);

@@ -22,6 +22,12 @@ TEST_F(Exports, SetUpNestsAndCanBeRepeated)
     bridge.cdrKraelInitKraelSpecificGlobals();
     EXPECT_FALSE(bridge.getKraelProgressHelper()->isAborted());
     set(simulator, {{"rendMode", 1}});
+    {
+        const TestSupport::LimitAllocationSize noGrid(1000); // The frame would render without its smoke.
+        render();
+        EXPECT_EQ(status, Krender::RenderStatus::Aborted);
+        EXPECT_TRUE(plugin.globals().memoryRanOut) << "which makes the next render read the frame again";
+    }
     EXPECT_NEAR(1 - render().alpha, kSlabTransmittance, 0.004f);
 }
 
