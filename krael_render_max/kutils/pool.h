@@ -17,6 +17,8 @@ class Pool {
 public:
     /// Throws ExceptionMsg when the pool must grow and memory has run out.
     T& take() { return free_ ? *std::exchange(free_, free_->nextFree) : elements_.append(); }
+    /// As take(), but null when out of memory.
+    T* tryTake() { return free_ ? std::exchange(free_, free_->nextFree) : elements_.tryAppend(); }
 
     /// `object` must have come from `take`.
     void giveBack(T& object)

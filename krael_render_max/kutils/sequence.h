@@ -56,9 +56,23 @@ public:
     template <class... Args>
     T& append(Args&&... args)
     {
+        T* item = tryAppend(std::forward<Args>(args)...);
+        if (!item)
+            throw ExceptionMsg("[SequenceDetail::Block] Could not allocate memory");
+        return *item;
+    }
+
+    /// As append(), but null when out of memory, for callers that must not throw.
+    template <class... Args>
+    T* tryAppend(Args&&... args)
+    {
+        static_assert(alignof(T) <= kHeapAlignment);
         std::unique_ptr<Chunk> fresh;
-        if (!last_ || last_->used == BlockSize)
-            fresh = newChunk();
+        if (!last_ || last_->used == BlockSize) {
+            fresh.reset(new (std::nothrow) Chunk);
+            if (!fresh)
+                return nullptr;
+        }
 
         Chunk& chunk = fresh ? *fresh : *last_;
         T& item = *std::construct_at(chunk.items + chunk.used, std::forward<Args>(args)...);
@@ -68,7 +82,7 @@ public:
             (last_ ? last_->next : first_) = fresh.get();
             last_ = fresh.release();
         }
-        return item;
+        return &item;
     }
 
     /// Destroys the elements and frees the blocks.
@@ -88,15 +102,6 @@ public:
     }
 
 private:
-    static std::unique_ptr<Chunk> newChunk()
-    {
-        static_assert(alignof(T) <= kHeapAlignment);
-        std::unique_ptr<Chunk> chunk(new (std::nothrow) Chunk);
-        if (!chunk)
-            throw ExceptionMsg("[SequenceDetail::Block] Could not allocate memory");
-        return chunk;
-    }
-
     Chunk* first_ = nullptr;
     Chunk* last_ = nullptr;
     int count_ = 0;

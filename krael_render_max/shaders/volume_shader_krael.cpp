@@ -64,15 +64,16 @@ VolumeShaderKrael::BSDFPool* VolumeShaderKrael::poolOf(const KraelContext& conte
 
 KUtils::BSDFSampler* VolumeShaderKrael::newBSDF(const KraelContext& context)
 {
+    // No exception may reach the renderer, which need not share our compiler; it takes null for no BSDF.
     BSDFPool* pool = poolOf(context);
-    if (!pool)
+    MyWhiteBRDF2* bsdf = pool ? pool->tryTake() : nullptr;
+    if (!bsdf)
         return nullptr;
 
-    MyWhiteBRDF2& bsdf = pool->take();
-    bsdf.filter = context.surfaceColor;
-    bsdf.scatterWithGI = params.noscatter == Scattering::RayTraced ? 1.0f : 0.0f;
-    bsdf.medium = static_cast<KUtils::KraelMedium*>(hostLinks.medium);
-    return &bsdf;
+    bsdf->filter = context.surfaceColor;
+    bsdf->scatterWithGI = params.noscatter == Scattering::RayTraced ? 1.0f : 0.0f;
+    bsdf->medium = static_cast<KUtils::KraelMedium*>(hostLinks.medium);
+    return bsdf;
 }
 
 void VolumeShaderKrael::deleteBSDF(const KraelContext& context, KUtils::BSDFSampler* bsdf)

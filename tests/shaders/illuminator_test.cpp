@@ -207,7 +207,7 @@ TEST_F(Illuminator, BSDFsArePooledAndSampleTheWholeSphere)
 
         {
             const FailAllocation failure;
-            EXPECT_THROW(volume.newBSDF(context), KUtils::ExceptionMsg);
+            EXPECT_EQ(volume.newBSDF(context), nullptr);
         }
         KUtils::BSDFSampler* bsdf = volume.newBSDF(context);
         volume.deleteBSDF(context, bsdf);
