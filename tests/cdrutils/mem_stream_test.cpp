@@ -72,6 +72,12 @@ TEST(MemStream, RunningOutOfMemoryIsAnErrorThatKeepsWhatWasWritten)
         EXPECT_FALSE(stream.Seek(0) || stream.ReadBuffer(back.data(), written));
         EXPECT_TRUE(bytes.starts_with(back));
     });
+
+    // Only the first chunk is refused, so the characters would find room after a length that was never written.
+    CdrMemStream stream;
+    ASSERT_FALSE(stream.Open());
+    const TestSupport::FailAllocation firstChunk(1);
+    EXPECT_TRUE(stream.WriteStr("abc"));
 }
 
 } // namespace
