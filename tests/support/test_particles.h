@@ -79,12 +79,13 @@ public:
         params.shutterLength = 1.0f;
     }
 
-    void collect(ArrayParticles& system, CollectPass pass = CollectPass::SystemToRecords, int jobs = 1)
+    void collect(ArrayParticles& system, CollectPass pass = CollectPass::SystemToRecords, int jobs = 1,
+                 KUtils::ProgressCallback* progress = nullptr)
     {
         system_ = &system;
         initThreads(jobs);
         splitWork(pass == CollectPass::RawToRecords ? raw.count() : std::ssize(system.positions));
-        run(int(pass));
+        run(int(pass), progress);
     }
 
     void build(ArrayParticles system)

@@ -65,6 +65,22 @@ TEST(ParticleCollection, VelocitiesStayPairedForAnyJobCountWhenSomeSystemsHaveNo
     EXPECT_EQ(results.size(), 1u);
 }
 
+TEST(ParticleCollection, AJobThatCannotMergeItsShareStopsTheOthersWaitingForTheirTurn)
+{
+    const ScopedThreadPool pool;
+    ArrayParticles system = ArrayParticles::cloud(30'000, 10, 1);
+    TestParticleShader shader(Points);
+    RecordingProgress watchdog;
+    watchdog.abortAtPoll = 5000; // Ends, in a few seconds, a pass whose jobs would otherwise wait for ever.
+    {
+        // A job's share fits, but all of them together do not; the first job's turn finds that out.
+        const LimitAllocationSize sharesButNotTheWhole(200'000);
+        shader.collect(system, SystemToRaw, 3, &watchdog);
+    }
+    EXPECT_TRUE(shader.abortFlag);
+    EXPECT_LT(watchdog.polls, watchdog.abortAtPoll);
+}
+
 TEST(ParticleCollection, SizesFollowTheSettings)
 {
     ArrayParticles system(std::vector(4, Vector{}), {1, 2, 3, NAN});
