@@ -1,11 +1,14 @@
 #include "kutils/utf8.h"
 
 #include "kutils/file.h"
+#include "kutils/thread_manager.h"
 #include "tests/support/paths.h"
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -95,6 +98,20 @@ TEST(Files, AreOpenedMeasuredAndListedByUtf8Name)
     EXPECT_FALSE(listDirectory(list, folder.file("*.vdb").c_str()));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0), path);
+}
+
+TEST(Files, ANameLongerThanTheStackIsRefusedCleanly)
+{
+    struct Open final : ThreadProcedure {
+        void run(std::int64_t) override { file = fopenUtf8(name.c_str(), "rb"); }
+        std::string name = std::string(1 << 20, 'a'); // Twice that in UTF-16.
+        std::atomic<std::FILE*> file = nullptr;
+    } open;
+    const std::unique_ptr<ThreadManager> pool(createWinThreadManager());
+    pool->setStackSize(256 << 10);
+    pool->startThread(&open, 0);
+    pool->terminateThreads(false);
+    EXPECT_EQ(open.file, nullptr);
 }
 
 } // namespace
