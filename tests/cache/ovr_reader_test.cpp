@@ -3,6 +3,8 @@
 #include "cache/channel_remap.h"
 #include "cache/ovr/import_ovr.h"
 #include "host/cachewriter/byte_string.h"
+#include "kutils/memory_shortage.h"
+#include "kutils/scope_exit.h"
 #include "tests/cache/loaded_frame.h"
 #include "tests/cache/sample_frame.h"
 #include "tests/support/heap.h"
@@ -210,6 +212,23 @@ TEST_F(OvrReader, DamageGetsItsCodeAndMessage)
     }
     EXPECT_EQ(loadBytes(sound), ImportResult::Ok);
     EXPECT_EQ(ImportOvr(folder.file("none.ovr").c_str(), &frame, false, false, nullptr), ImportResult::CannotOpen);
+}
+
+TEST_F(OvrReader, ADamagedSystemCountCostsNoMoreMemoryThanTheFileCouldFill)
+{
+    // A system takes at least 24 bytes in the particle chunk and 140 in a particle record, and far more in memory.
+    const std::string padding(64 << 10, '\0');
+    const int32_t count = int32_t(padding.size() / 17);
+    std::atomic<bool> refused = false;
+    KUtils::setMemoryShortageFlag(&refused);
+    const KUtils::ScopeExit disconnect([] { KUtils::setMemoryShortageFlag(nullptr); });
+    const TestSupport::LimitAllocationSize smallMultipleOfTheFile(16 * padding.size());
+
+    for (const std::string& file :
+         {ovrFile(6, "", {{1002, pack(count) + padding}}), ovrFile(5, pack(7, 0, count) + padding)}) {
+        EXPECT_EQ(loadBytes(file), ImportResult::BrokenFile);
+        EXPECT_FALSE(refused.exchange(false));
+    }
 }
 
 TEST_F(OvrReader, SurvivesAnyFieldBeingOutOfRange)

@@ -13,13 +13,22 @@ using CDRUtils::SGResult;
 namespace Ovr {
 namespace {
 
-/// The least that a particle system takes in any part of the file: four fields.
-constexpr size_t kLeastSystemBytes = 4 * sizeof(int32_t);
+// The least bytes that one particle system takes in each part of the file that lists them. A system in memory is far
+// larger, so a damaged count must be held to what the rest of the file could really hold.
+constexpr size_t kLeastNameBytes = sizeof(int32_t); // An empty name is its length alone.
+constexpr size_t kDirectoryEntryBytes = kLeastNameBytes + sizeof(int32_t) + sizeof(CindraFramePartSys::channelMask) +
+                                        sizeof(CindraFramePartSys::systemValue);
+/// Then the channel count, which may be 0.
+constexpr size_t kLeastChannelsEntryBytes = kLeastNameBytes + sizeof(CindraFramePartSys::systemValue) +
+                                            sizeof(int32_t) + sizeof(CindraFramePartSys::systemData) + sizeof(int32_t);
+/// Then the sub-records, of which the end marker at least.
+constexpr size_t kLeastRecordEntryBytes =
+    kLeastNameBytes + sizeof(int32_t) + kChannelOffsetCount * sizeof(int32_t) + sizeof(SubRecord);
 
 /// Keeps the systems that the frame has already.
-void readSystemCount(Stream& stream, CindraFrameData& frame, const char* message = nullptr)
+void readSystemCount(Stream& stream, CindraFrameData& frame, size_t leastEntryBytes, const char* message = nullptr)
 {
-    require(frame.particleSystems.setExactSize(stream.readCount(kLeastSystemBytes, message)));
+    require(frame.particleSystems.setExactSize(stream.readCount(leastEntryBytes, message)));
 }
 
 /// The file's size says nothing about this number: a few bytes can hold any number of equal values.
@@ -159,7 +168,7 @@ void readSubRecords(Stream& stream, CindraFramePartSys& system, bool headerOnly)
 
 void readParticleDirectory(Stream& stream, CindraFrameData& frame)
 {
-    readSystemCount(stream, frame);
+    readSystemCount(stream, frame, kDirectoryEntryBytes);
     for (CindraFramePartSys& system : frame.particleSystems) {
         stream.readString(system.name);
         readParticleCount(stream, system);
@@ -173,7 +182,7 @@ void readParticleDirectory(Stream& stream, CindraFrameData& frame)
 void readParticleChannels(Stream& stream, CindraFrameData& frame)
 {
     frame.particleSystems.clear();
-    readSystemCount(stream, frame);
+    readSystemCount(stream, frame, kLeastChannelsEntryBytes);
     for (CindraFramePartSys& system : frame.particleSystems) {
         stream.readString(system.name);
         stream.readInto(system.systemValue);
@@ -197,7 +206,7 @@ void readParticleRecord(Stream& stream, CindraFrameData& frame, Record type, boo
     else
         stream.skip(wordCount * int64_t(sizeof(int32_t)), wordsMessage);
 
-    readSystemCount(stream, frame, "11\n");
+    readSystemCount(stream, frame, kLeastRecordEntryBytes, "11\n");
     for (CindraFramePartSys& system : frame.particleSystems) {
         stream.readString(system.name);
         readParticleCount(stream, system, "12\n");
