@@ -123,7 +123,7 @@ TEST_F(RendererFeatures, ElementsMadeFromLightPathsGetTheFireAsALightSelect)
 }
 
 // The exception crosses from one library into another, each with a C++ runtime of its own.
-TEST_F(RendererFeatures, ABSDFPoolThatCannotGrowFailsTheRenderWithItsMessage)
+TEST_F(RendererFeatures, ABSDFPoolThatCannotGrowAbortsTheRenderWithoutThrowingIntoTheRenderer)
 {
     addSimulator(makeSlab(), {{"rendMode", 1}, {"rendstep", 400}});
     job.giBounces = 1;
@@ -131,14 +131,14 @@ TEST_F(RendererFeatures, ABSDFPoolThatCannotGrowFailsTheRenderWithItsMessage)
     int failing = 0;
     probe.onPrepared = [&] { failure.emplace(++failing); };
 
-    TestSupport::MessageLog messages;
     Krender::FrameBuffer frameBuffer(job);
+    Krender::RenderMonitor monitor;
     do {
         failure.reset();
-        status = Krender::render(job, frameBuffer, messages);
-    } while (status != Krender::RenderStatus::Failed && failure->happened());
-    EXPECT_EQ(status, Krender::RenderStatus::Failed);
-    EXPECT_EQ(messages.lines, std::vector<std::string>{"[SequenceDetail::Block] Could not allocate memory"});
+        status = Krender::render(job, frameBuffer, monitor);
+        EXPECT_EQ(status, failure->happened() ? Krender::RenderStatus::Aborted : Krender::RenderStatus::Finished)
+            << "allocation " << failing << " fails";
+    } while (failure->happened());
 }
 
 TEST_F(RendererFeatures, TheShutterComesFromThePresetOrElseFromTheSettings)
