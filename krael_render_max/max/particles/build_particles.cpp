@@ -176,10 +176,11 @@ private:
             return false;
         if (common_.abortFlag) {
             KUtils::noteMemoryShortage(); // A count beyond all reason never gets as far as the heap.
-            shader_.printToRenderLog(CdrString::formatted("Not enough memory to %s Cindra FX particles! "
-                                                          "The particles will not be rendered.",
-                                                          task)
-                                         .ptr());
+            const CdrString message = CdrString::formatted("Not enough memory to %s Cindra FX particles! "
+                                                           "The particles will not be rendered.",
+                                                           task);
+            shader_.printToRenderLog(message.ptr());
+            requestRenderAbort(message.ptr()); // The frame would pass for a good one.
         }
         return !common_.abortFlag;
     }

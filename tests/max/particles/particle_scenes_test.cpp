@@ -8,9 +8,12 @@
 #include "maxsdk/core.h"
 #include "tests/support/environment.h"
 #include "tests/support/heap.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_progress.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/test_particles.h"
+
+#include <gmock/gmock.h>
 
 #include <set>
 #include <stdexcept>
@@ -432,11 +435,16 @@ TEST_F(ParticleScenes, ACancelledOrFailedBuildLeavesNothingAndTheNextOneIsRight)
     bool failed = true;
     for (int n = 1; failed; ++n) {
         prepareParticleRenderData(host, 0);
+        scene.plugin().globals().renderAbortState = 0;
+        const TestSupport::LogCapture log;
         const FailAllocation failure(n);
         const int count = build();
         failed = failure.happened();
         ASSERT_EQ(count, shader.log.empty() ? expected : 0) << n;
         messages.insert(shader.log);
+        if (!shader.log.empty()) { // Not the text that blames the light cache and self-shadowing.
+            EXPECT_THAT(log.text(), testing::HasSubstr("[ERROR] " + shader.log)) << n;
+        }
     }
     EXPECT_EQ(messages.size(), 6u); // One for each pass, and none.
     EXPECT_TRUE(messages.contains("Not enough memory to collect the Cindra FX particles! "
