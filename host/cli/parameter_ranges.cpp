@@ -12,7 +12,7 @@ constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 
 constexpr DocumentedRange kSimulator[] = {
     {"rendstep", 1, kUnlimited}, {"rendshadstep", 1, kUnlimited}, {"subred", 0, 0.999},
-    {"bounces", 0, kUnlimited},  {"gridreduct", 1, kUnlimited},   {"subdivs", 0, 256},
+    {"bounces", 0, kUnlimited},  {"gridreduct", 1, kUnlimited},   {"subdivs", 0, 64},
 };
 
 constexpr DocumentedRange kParticleShader[] = {

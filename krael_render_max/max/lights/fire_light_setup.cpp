@@ -16,9 +16,9 @@
 
 namespace {
 
-/// Its square is the number of shadow rays for each lit point, 65536 here, and a render can be aborted only between
-/// points.
-ParameterLimit subdivsLimit("subdivs", 256, -256);
+/// Its square is the number of shadow rays for each lit point, 4096 here, and a render can be aborted only between
+/// points: at 256 a small scene with hostile settings took longer than a night. Scenes use 4 to 16.
+ParameterLimit subdivsLimit("subdivs", 64, -64);
 
 constexpr int kDefaultThreads = CDRUtils::CdrParallel::kDefaultThreadCount;
 

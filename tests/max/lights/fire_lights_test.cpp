@@ -180,13 +180,13 @@ TEST_F(FireLights, TakeAsManySubdivisionsAsCanFinishAndSaySoOnceWhenThatIsFewer)
     const struct {
         int asked, used;
         int warnings;
-    } cases[] = {{64, 64, 0}, {-100, -100, 0}, {1'000'000, 256, 1}, {1'000'000, 256, 1}, {-300, -256, 2}};
+    } cases[] = {{64, 64, 0}, {-50, -50, 0}, {1'000'000, 64, 1}, {1'000'000, 64, 1}, {-300, -64, 2}};
     for (const auto& [asked, used, warnings] : cases) {
         set(simulator, {{"subdivs", asked}});
         whileRendering([&] { EXPECT_EQ(lights->settings.subdivs, used) << asked; });
         EXPECT_EQ(timesLogged("[WARNING] \"subdivs\" is "), warnings) << asked;
     }
-    EXPECT_EQ(timesLogged("[WARNING] \"subdivs\" is 1000000, beyond what a render can finish with; 256 is used"), 1);
+    EXPECT_EQ(timesLogged("[WARNING] \"subdivs\" is 1000000, beyond what a render can finish with; 64 is used"), 1);
 }
 
 TEST_F(FireLights, TheCutoffDropsOnlyWhatIsFainter)
