@@ -139,7 +139,7 @@ void Scene::addSimulator(Value& table)
 {
     // Other programs' caches mostly have Y up, ours Z. Alone or in a scene, a file shows the same way up. First,
     // since a new entry moves the others.
-    if (const std::string& name = table.get("cache").asText();
+    if (const std::string name = table.get("cache").asText();
         extensionOf(name) != ".ovr" && !table.table("params").find("ifyz"))
         table.table("params").assign("ifyz", "true", name);
     const Value& cache = table.get("cache");
