@@ -16,6 +16,7 @@
 #include "shaders/particles/particle_shader_common.h"
 
 #include <bit>
+#include <cstdio>
 
 using CDRUtils::CdrString;
 using CDRUtils::logMessage;
@@ -176,11 +177,12 @@ private:
             return false;
         if (common_.abortFlag) {
             KUtils::noteMemoryShortage(); // A count beyond all reason never gets as far as the heap.
-            const CdrString message = CdrString::formatted("Not enough memory to %s Cindra FX particles! "
-                                                           "The particles will not be rendered.",
-                                                           task);
-            shader_.printToRenderLog(message.ptr());
-            requestRenderAbort(message.ptr()); // The frame would pass for a good one.
+            // On the stack, as the heap may have nothing left for it.
+            char message[160];
+            std::snprintf(message, sizeof message,
+                          "Not enough memory to %s Cindra FX particles! The particles will not be rendered.", task);
+            shader_.printToRenderLog(message);
+            requestRenderAbort(message); // The frame would pass for a good one.
         }
         return !common_.abortFlag;
     }
