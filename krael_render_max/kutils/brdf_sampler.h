@@ -5,6 +5,7 @@
 #include "kutils/vector.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace KUtils {
@@ -25,6 +26,10 @@ enum class ScatterKind {
 };
 
 /// How a shading point answers light. Operations marked "Renderer's" are implemented by the renderer core.
+///
+/// The renderer calls these through its own table, so every operation keeps its place, and the ones this library
+/// neither calls nor overrides keep the renderer's defaults. The object is as large as the renderer's own, which
+/// keeps its state after the table.
 class BRDFSampler {
 public:
     virtual ~BRDFSampler() = default;
@@ -32,8 +37,8 @@ public:
     /// The diffuse colour times `weight`. Leaves in `weight` the share that passes on to layers below.
     virtual Color diffuseResponse(Color& weight) = 0;
 
-    /// Renderer's. A colour that the renderer keeps in the context.
-    virtual Color contextColor(const KraelContext& context);
+    /// Renderer's. A colour with alpha that the renderer keeps in the context.
+    virtual AColor contextColor(const KraelContext& context);
 
     /// As `diffuseResponse`, for all the light that the BRDF can reflect.
     virtual Color lightResponse(Color& weight) = 0;
@@ -55,6 +60,9 @@ public:
     /// Renderer's. Traces the BRDF's secondary rays and stores the result in the context.
     virtual void traceForward(KraelContext& context, bool withDiffuse);
 
+    /// Of the renderer's interface; this library neither calls nor overrides it.
+    virtual int reservedQuery1() { return 0; }
+
     virtual Color transparency(const KraelContext&) { return blackColor(); }
 
     /// Filters the light that a secondary ray brought back.
@@ -73,6 +81,11 @@ public:
     /// Aims the ray of `spawned` by a random number in [0, 1). Returns the sample's weight, 0 for no ray.
     virtual float sampleDirection(const KraelContext&, KraelContext& /*spawned*/, float /*random*/) { return 0.0f; }
 
+    // Of the renderer's interface; this library neither calls nor overrides them.
+    virtual int reservedQuery2() { return 0; }
+    virtual int reservedQuery3() { return 0; }
+    virtual int reservedQuery4() { return 0; }
+
     virtual Color emission(const KraelContext&) { return blackColor(); }
 
     virtual int clearIntPair(int& first, int& second)
@@ -81,10 +94,19 @@ public:
         return 0;
     }
 
+    /// Of the renderer's interface; this library neither calls nor overrides it.
+    virtual int reservedQuery5() { return 0; }
+
     /// Renderer's. The random number in [0, 1) of one dimension of the context's current sample.
     static float getDMCParam(const KraelContext& context, int dimension);
 
     static Color blackColor() { return {0.0f, 0.0f, 0.0f}; }
+
+private:
+    static constexpr std::size_t kRendererStateBytes = 200;
+
+    /// The renderer's; this library leaves it alone, and so does not initialise it either.
+    alignas(8) std::byte rendererState_[kRendererStateBytes];
 };
 
 /// The two sides of a shading point. Operations marked "Renderer's" are implemented by the renderer core.

@@ -6,14 +6,14 @@
 
 struct PluginBase::Node : KUtils::HeapObject {
     PluginInterface* extension;
-    bool owned;
+    std::int32_t owned; ///< 1 when the list releases the interface.
     Node* older;
 };
 
-void PluginInterface::release()
+void* PluginInterface::release()
 {
-    if (PluginBase* const owner = getOwner())
-        owner->releaseInterface(this);
+    PluginBase* const owner = getOwner();
+    return owner ? owner->releaseInterface(this) : nullptr;
 }
 
 PluginBase::~PluginBase()
@@ -24,7 +24,7 @@ PluginBase::~PluginBase()
         while ((*oldest)->older)
             oldest = &(*oldest)->older;
         const std::unique_ptr<Node> node(std::exchange(*oldest, nullptr));
-        if (node->owned)
+        if (node->owned == 1)
             node->extension->release();
     }
 }
@@ -40,7 +40,7 @@ PluginInterface* PluginBase::getInterface(InterfaceID id)
 
 bool PluginBase::registerInterface(PluginInterface* extension, bool owned)
 {
-    Node* const node = new (std::nothrow) Node{{}, extension, owned, newest_};
+    Node* const node = new (std::nothrow) Node{{}, extension, owned ? 1 : 0, newest_};
     if (node)
         newest_ = node;
     return node != nullptr;

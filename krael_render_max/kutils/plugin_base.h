@@ -15,8 +15,8 @@ public:
     virtual PluginBase* getOwner() = 0;
     virtual const char* getInterfaceName() const { return nullptr; }
 
-    /// Hands this interface back to its owner, if it has one.
-    virtual void release();
+    /// Hands this interface back to its owner, if it has one, and returns the owner's answer (null without one).
+    virtual void* release();
 };
 
 /// Root of every object that the renderer asks for optional interfaces.
@@ -34,8 +34,8 @@ public:
     /// The most recently registered interface with this id, or null.
     virtual PluginInterface* getInterface(InterfaceID id);
 
-    /// Called by an interface of this object when it is released.
-    virtual void releaseInterface(PluginInterface*) {}
+    /// Called by an interface of this object when it is released. The answer goes back to the caller of `release`.
+    virtual void* releaseInterface(PluginInterface*) { return nullptr; }
 
     /// False when memory ran out; the interface then stays the caller's.
     virtual bool registerInterface(PluginInterface* extension, bool owned);

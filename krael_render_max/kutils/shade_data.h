@@ -13,6 +13,9 @@ class KraelContext;
 class KraelShadeData : public PluginBase {};
 
 /// The identifiers that the renderer writes to its id channels.
+///
+/// The renderer calls these through its own table, so every operation keeps its place, and the ones this library
+/// neither calls nor overrides keep the renderer's defaults.
 class DefaultKraelShadeData : public PluginInterface {
 public:
     static constexpr InterfaceID kID = 0xFFFF0002;
@@ -26,8 +29,16 @@ public:
     /// The set that light selects know the object's emission by; negative for none.
     virtual int getLightSet(const KraelContext&) const { return 0; }
 
+    // Operations of the renderer's interface that this library neither calls nor overrides.
+
+    virtual int reservedIdQuery1() const { return 0; }
+    virtual int reservedIdQuery2() const { return 1; }
+    virtual int reservedIdQuery3() const { return 0; }
+
     /// The surface that a hit belongs to; one surface for the whole object unless overridden.
     virtual int getSurfaceID(const KraelContext& context) const { return getRenderID(context); }
+
+    virtual int reservedIdQuery4() const { return 0; }
 };
 
 /// Shade data with the default identifiers built in.
@@ -41,7 +52,6 @@ public:
         return id == DefaultKraelShadeData::kID ? static_cast<DefaultKraelShadeData*>(this)
                                                 : KraelShadeData::getInterface(id);
     }
-    PluginBase* getOwner() override { return this; }
 
     virtual Vector getTextureCoordinates(const KraelContext& context) const = 0;
     /// The change of the texture coordinates from one pixel to the next, along the image's x and y.
@@ -49,10 +59,22 @@ public:
     virtual Frame getTextureFrame(const KraelContext& context) const = 0;
     virtual Vector getTextureNormal(const KraelContext& context) const = 0;
 
+    // Operations of the renderer's interface that this library neither calls nor overrides, here and below.
+
+    virtual int reservedShadeQuery1() const { return 0; }
+    virtual int reservedShadeQuery2() const { return 0; }
+    virtual int reservedShadeQuery3() const { return 0; }
+
     virtual int getShadeDataKind() const { return kGeneralKind; }
 
     /// Leaves `frame` alone unless the object has a shading frame of its own.
     virtual void getShadingFrame(const KraelContext&, Frame& /*frame*/) const {}
+
+    virtual int reservedShadeQuery4() const { return 0; }
+
+    // Declared last: GCC also gives an override of the second base's operation an entry in the first table, and
+    // there it must come after the renderer's slots.
+    PluginBase* getOwner() override { return this; }
 
 private:
     static constexpr int kGeneralKind = 7;

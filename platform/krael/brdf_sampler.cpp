@@ -7,9 +7,9 @@
 
 namespace KUtils {
 
-Color BRDFSampler::contextColor(const KraelContext& context)
+AColor BRDFSampler::contextColor(const KraelContext& context)
 {
-    return context.surfaceColor;
+    return {context.surfaceColor, 1.0f};
 }
 
 void BRDFSampler::traceForward(KraelContext& context, bool withDiffuse)

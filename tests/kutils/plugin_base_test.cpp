@@ -9,7 +9,11 @@ namespace {
 
 /// Notes the order in which extensions are released.
 struct ReleaseLog : PluginBase {
-    void releaseInterface(PluginInterface* extension) override { names += extension->getInterfaceName(); }
+    void* releaseInterface(PluginInterface* extension) override
+    {
+        names += extension->getInterfaceName();
+        return nullptr;
+    }
 
     std::string names;
 };
