@@ -37,12 +37,12 @@ int RenderProgress::isAborted()
     // Without the lock: the monitor changes only between renders.
     if (monitor_ && monitor_->wantsAbort())
         aborted_ = true;
-    return aborted_;
+    return aborted_ ? 1 : 0;
 }
 
-void RenderProgress::setAbort(bool abort)
+void RenderProgress::setAbort(int abort)
 {
-    aborted_ = abort;
+    aborted_ = abort != 0;
     ProgressCallback::setAbort(abort);
 }
 

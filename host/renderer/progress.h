@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/renderer/renderer.h"
+#include "kutils/quiet_progress_callback.h"
 
 #include <atomic>
 #include <mutex>
@@ -8,7 +9,7 @@
 namespace Krender {
 
 /// The renderer's one progress callback. It passes on to the monitor of the running render, if there is one.
-class RenderProgress final : public KUtils::ProgressCallback {
+class RenderProgress final : public KUtils::QuietProgressCallback {
 public:
     static RenderProgress& instance();
 
@@ -25,7 +26,7 @@ public:
     void setText(const char*) override {}
 
     int isAborted() override;
-    void setAbort(bool abort) override;
+    void setAbort(int abort) override;
 
     bool wantsMessagePump() const override { return false; }
     void update() override {}

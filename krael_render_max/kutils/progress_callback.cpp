@@ -27,7 +27,7 @@ void ProgressCallback::addTotal(int amount)
     total_ += amount;
 }
 
-void ProgressCallback::setAbort(bool abort)
+void ProgressCallback::setAbort(int abort)
 {
     for (AbortListener* listener : listeners_)
         listener->setAbort(abort);

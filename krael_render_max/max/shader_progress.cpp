@@ -6,7 +6,7 @@
 
 int ShaderProgress::Unattended::isAborted()
 {
-    return isRenderAborted();
+    return isRenderAborted() ? 1 : 0;
 }
 
 CDRUtils::CindraProgressWnd* ShaderProgress::getProgressWindow()

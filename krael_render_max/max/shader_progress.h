@@ -23,7 +23,7 @@ public:
 
 private:
     /// Shows nothing. The renderer's own callback would not do: each pass clears the abort of the one that it is given.
-    class Unattended final : public KUtils::ProgressCallback {
+    class Unattended final : public KUtils::QuietProgressCallback {
     public:
         int isAborted() override;
 

@@ -24,7 +24,7 @@ struct MessageRecorder : TestSupport::RecordingProgress {
 
 struct NamedListener : AbortListener {
     NamedListener(char name, std::string& calls) : name(name), calls(calls) {}
-    void setAbort(bool) override { calls += name; }
+    void setAbort(int) override { calls += name; }
 
     char name;
     std::string& calls;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kutils/progress_callback.h"
+#include "kutils/quiet_progress_callback.h"
 #include "kutils/text.h"
 
 #include <atomic>
@@ -10,13 +10,13 @@
 namespace TestSupport {
 
 /// A progress callback that remembers what it was told. Any thread may use it.
-class RecordingProgress : public KUtils::ProgressCallback {
+class RecordingProgress : public KUtils::QuietProgressCallback {
 public:
     void setCurrent(int value) override { current = value; }
     int getCurrent() const override { return current; }
     void setText(const char*) override {}
     int isAborted() override { return aborted || (abortAtPoll > 0 && ++polls >= abortAtPoll); }
-    void setAbort(bool abort) override { aborted = abort; }
+    void setAbort(int abort) override { aborted = abort != 0; }
     bool wantsMessagePump() const override { return pumpsMessages; }
     void update() override { ++updates; }
     void beginParallel() override { ++parallelBegins; }

@@ -55,10 +55,10 @@ void CindraProgressWnd::setText(const char* text)
         view_->setText(text);
 }
 
-void CindraProgressWnd::setAbort(bool abort)
+void CindraProgressWnd::setAbort(int abort)
 {
     ProgressCallback::setAbort(abort);
-    aborted_ = abort;
+    aborted_ = abort != 0;
 }
 
 void CindraProgressWnd::refresh(DWORD now, int total)

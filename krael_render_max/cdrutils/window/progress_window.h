@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kutils/progress_callback.h"
+#include "kutils/quiet_progress_callback.h"
 
 #include <windows.h>
 
@@ -15,7 +15,7 @@ class ProgressView;
 /// button. Between `begin` and `end` the parent is disabled, and `update` keeps its messages flowing.
 ///
 /// `begin`, `setText`, `update` and `end` belong to the UI thread that made the object; the rest to any thread.
-class CindraProgressWnd final : public KUtils::ProgressCallback {
+class CindraProgressWnd final : public KUtils::QuietProgressCallback {
 public:
     /// Hidden until `begin`. If the window cannot be made, the object works without showing anything.
     explicit CindraProgressWnd(HWND parent);
@@ -34,8 +34,8 @@ public:
     void setText(const char* text) override;
 
     /// Stays true until the next `begin`.
-    int isAborted() override { return aborted_; }
-    void setAbort(bool abort) override;
+    int isAborted() override { return aborted_ ? 1 : 0; }
+    void setAbort(int abort) override;
 
     bool wantsMessagePump() const override { return true; }
     void beginParallel() override {}
