@@ -17,10 +17,10 @@ MemoryTrackedDefaultImpl::~MemoryTrackedDefaultImpl()
         tracker_->unregisterProvider(*this);
 }
 
-bool MemoryTrackedDefaultImpl::attachMainThread()
+int MemoryTrackedDefaultImpl::attachMainThread()
 {
     if (vallocGetMemoryDataForCurrentThread() || attached_.exchange(true))
-        return false;
+        return 0;
 
     reportToTracker();
     const ScopedCriticalSection held(main_.lock);
@@ -29,22 +29,22 @@ bool MemoryTrackedDefaultImpl::attachMainThread()
     vallocGetTag(main_.tag);
     vallocInitializeForCurrentThread();
     main_.install();
-    return true;
+    return 1;
 }
 
-bool MemoryTrackedDefaultImpl::detachMainThread()
+int MemoryTrackedDefaultImpl::detachMainThread()
 {
     if (!isCurrentThreadMain())
-        return false;
+        return 0;
     main_.uninstall();
     vallocTerminateForCurrentThread();
     attached_ = false;
-    return true;
+    return 1;
 }
 
-bool MemoryTrackedDefaultImpl::isCurrentThreadMain() const
+int MemoryTrackedDefaultImpl::isCurrentThreadMain() const
 {
-    return attached_ && vallocGetMemoryDataForCurrentThread() == &main_;
+    return attached_ && vallocGetMemoryDataForCurrentThread() == &main_ ? 1 : 0;
 }
 
 void MemoryTrackedDefaultImpl::collectTagData(TagTable& target)

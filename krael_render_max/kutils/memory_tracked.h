@@ -15,10 +15,10 @@ public:
     MemoryTrackedDefaultImpl(ThreadList& threads, CriticalSection& poolLock, MemoryTracker* tracker);
     ~MemoryTrackedDefaultImpl();
 
-    bool attachMainThread() override;
-    bool detachMainThread() override;
-    bool isMainThreadAttached() const override { return attached_; }
-    bool isCurrentThreadMain() const override;
+    int attachMainThread() override;
+    int detachMainThread() override;
+    int isMainThreadAttached() const override { return attached_ ? 1 : 0; }
+    int isCurrentThreadMain() const override;
     void collectTagData(TagTable& target) override;
 
     /// Collects from all threads and tells the tracker, if there is one.

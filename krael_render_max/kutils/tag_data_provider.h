@@ -44,16 +44,16 @@ public:
     TagTable collected; ///< Guarded by `lock`.
 };
 
-/// The side of a thread pool that the memory tracker sees.
+/// The side of a thread pool that the memory tracker sees, and calls through its table. The answers are 1 or 0.
 class MemoryTrackerTagDataProvider {
 public:
-    /// Starts fresh accounts, with the calling thread as the main one. False, changing nothing, when a main thread is
+    /// Starts fresh accounts, with the calling thread as the main one. 0, changing nothing, when a main thread is
     /// attached already or the caller's allocations are booked elsewhere.
-    virtual bool attachMainThread() = 0;
-    /// False when the caller is not the main thread.
-    virtual bool detachMainThread() = 0;
-    virtual bool isMainThreadAttached() const = 0;
-    virtual bool isCurrentThreadMain() const = 0;
+    virtual int attachMainThread() = 0;
+    /// 0 when the caller is not the main thread.
+    virtual int detachMainThread() = 0;
+    virtual int isMainThreadAttached() const = 0;
+    virtual int isCurrentThreadMain() const = 0;
 
     /// Merges the accounts of all threads, past and present, into `target`.
     virtual void collectTagData(TagTable& target) = 0;

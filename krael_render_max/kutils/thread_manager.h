@@ -37,6 +37,9 @@ enum class ThreadPriority { Normal, BelowNormal, Idle };
 
 /// A pool of threads that grows on demand: work that is handed over starts at once, however much is running already.
 /// Pooled threads flush denormals to zero. Work may be handed over from any number of threads, pooled ones included.
+///
+/// The reader libraries call the pool through its table, so the operations keep their order; the procedures that
+/// they hand over keep theirs, and a parallel procedure its two counters.
 class ThreadManager {
 public:
     virtual ~ThreadManager() = default;
@@ -53,10 +56,10 @@ public:
     /// Applies to work handed over from now on.
     virtual void setThreadPriority(ThreadPriority priority) = 0;
 
-    /// Starts `procedure` and returns at once. Throws ExceptionMsg when a thread cannot be had.
-    virtual void startThreadIndexed(ThreadProcedure* procedure, std::int64_t parameter, int threadIndex) = 0;
+    /// Starts `procedure` and returns 0 at once. Throws ExceptionMsg when a thread cannot be had.
+    virtual int startThreadIndexed(ThreadProcedure* procedure, std::int64_t parameter, int threadIndex) = 0;
     /// The same, with thread index 0.
-    virtual void startThread(ThreadProcedure* procedure, std::int64_t parameter) = 0;
+    virtual int startThread(ThreadProcedure* procedure, std::int64_t parameter) = 0;
 
     /// Applies to threads created from now on; 0 is the system's default.
     virtual void setStackSize(int bytes) = 0;

@@ -90,10 +90,10 @@ public:
     void terminateThreads(bool force) override;
     int runParallel(int numThreads, ParallelProcedure* procedure, ProgressCallback* progress,
                     bool perThreadProgress) override;
-    void startThreadIndexed(ThreadProcedure* procedure, std::int64_t parameter, int threadIndex) override;
-    void startThread(ThreadProcedure* procedure, std::int64_t parameter) override
+    int startThreadIndexed(ThreadProcedure* procedure, std::int64_t parameter, int threadIndex) override;
+    int startThread(ThreadProcedure* procedure, std::int64_t parameter) override
     {
-        startThreadIndexed(procedure, parameter, 0);
+        return startThreadIndexed(procedure, parameter, 0);
     }
 
     void setThreadPriority(ThreadPriority priority) override { priority_ = priority; }
@@ -155,7 +155,7 @@ const NumaNodeTable& WinThreadManager::numaNodes()
     return numaNodes_ ? *numaNodes_ : numaNodes_.emplace(numaApi_);
 }
 
-void WinThreadManager::startThreadIndexed(ThreadProcedure* procedure, std::int64_t parameter, int threadIndex)
+int WinThreadManager::startThreadIndexed(ThreadProcedure* procedure, std::int64_t parameter, int threadIndex)
 {
     ThreadData& thread = acquireThread();
     DWORD_PTR processMask = 0;
@@ -163,6 +163,7 @@ void WinThreadManager::startThreadIndexed(ThreadProcedure* procedure, std::int64
     if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
         SetThreadAffinityMask(thread.handle(), processMask); // A parallel run may have bound it to one node.
     thread.post({.threadIndex = threadIndex, .procedure = procedure, .parameter = parameter}, priority_);
+    return 0;
 }
 
 int WinThreadManager::runParallel(int numThreads, ParallelProcedure* procedure, ProgressCallback* progress,

@@ -193,16 +193,17 @@ TEST(ParallelSetUp, APassFollowsTheGlobalManagerAsItComesAndGoes)
 /// Starts each procedure only after a while, as a pool does whose threads are slow to come.
 class LatePool final : public KUtils::ThreadManager {
 public:
-    void startThreadIndexed(KUtils::ThreadProcedure* procedure, std::int64_t parameter, int) override
+    int startThreadIndexed(KUtils::ThreadProcedure* procedure, std::int64_t parameter, int) override
     {
         threads_.emplace_back([=] {
             Sleep(300);
             procedure->run(parameter);
         });
+        return 0;
     }
-    void startThread(KUtils::ThreadProcedure* procedure, std::int64_t parameter) override
+    int startThread(KUtils::ThreadProcedure* procedure, std::int64_t parameter) override
     {
-        startThreadIndexed(procedure, parameter, 0);
+        return startThreadIndexed(procedure, parameter, 0);
     }
     void terminateThreads(bool) override {}
     int runParallel(int, KUtils::ParallelProcedure*, KUtils::ProgressCallback*, bool) override { return 0; }
