@@ -35,10 +35,10 @@ void addPlainColor(std::byte* destination, const std::byte* source, const Color&
 
 void RenderChannelResults::reset(AccumulationMode mode)
 {
-    if (resetMode_ != mode)
+    const std::uint32_t modeMark = std::uint32_t(mode) + 1;
+    if ((flags_ & kResetModeMask) >> kResetModeShift != modeMark)
         resetExtraChannels(mode);
-    resetMode_ = mode;
-    taken_ = false;
+    flags_ = modeMark << kResetModeShift; // Also for a mode too large for the two bits, as the renderer does.
 
     const bool compositing = mode != AccumulationMode::Sum;
     color = alpha = rawColor = atmosphere = kBlack;
@@ -79,9 +79,9 @@ void RenderChannelResults::addExtraChannels(const RenderChannelResults& other, c
         if (channel.flags.has(RenderChannelFlag::PlainColor))
             addPlainColor(destination, source, weight);
         else
-            channel.handler->add(destination, source, weight, taken_, mode);
+            channel.handler->add(destination, source, weight, taken(), mode);
     }
-    resetMode_.reset();
+    markExtraChannelsChanged();
 }
 
 void RenderChannelResults::sum(const RenderChannelResults& other, const Color& weight)
@@ -98,9 +98,9 @@ void RenderChannelResults::sum(const RenderChannelResults& other, const Color& w
     depth += other.depth * mean;
     coverage += other.coverage * mean;
 
-    if (!taken_)
+    if (!taken())
         objectId = other.objectId;
-    taken_ = true;
+    flags_ |= kTaken;
 }
 
 void RenderChannelResults::composite(const RenderChannelResults& other, AccumulationMode mode)
@@ -112,12 +112,12 @@ void RenderChannelResults::composite(const RenderChannelResults& other, Accumula
     transparency *= other.transparency;
     alphaTransparency *= other.alphaTransparency;
 
-    if (mode == AccumulationMode::Composite && !taken_) {
+    if (mode == AccumulationMode::Composite && !taken()) {
         objectId = other.objectId;
         normal = other.normal;
         depth = other.depth;
         coverage = other.coverage;
-        taken_ = true;
+        flags_ |= kTaken;
     }
 }
 
@@ -125,7 +125,7 @@ void RenderChannelResults::scale(const Color& factor, AccumulationMode mode)
 {
     for (const RenderChannel& channel : channels_->channels)
         channel.handler->scale(extraChannels_ + channel.offset, factor, mode);
-    resetMode_.reset();
+    markExtraChannelsChanged();
 
     for (Color* field : {&color, &alpha, &rawColor, &transparency, &alphaTransparency, &atmosphere})
         *field *= factor;
@@ -162,7 +162,7 @@ void RenderChannelResults::setAlias(int id, const void* value)
 void RenderChannelResults::setExtraChannel(const RenderChannel& channel, const void* value)
 {
     channel.handler->set(extraChannels_ + channel.offset, value);
-    resetMode_.reset();
+    markExtraChannelsChanged();
 }
 
 std::span<std::byte> RenderChannelResults::fieldPtr(StandardChannel channel)

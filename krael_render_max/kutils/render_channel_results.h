@@ -3,7 +3,7 @@
 #include "kutils/render_channel_set.h"
 #include "kutils/vector.h"
 
-#include <optional>
+#include <cstdint>
 
 namespace KUtils {
 
@@ -23,6 +23,9 @@ enum class StandardChannel : int {
 
 /// The render-channel values of one shading call. Belongs to one render thread.
 ///
+/// The renderer makes the records and hands them to its shaders, so the fields keep the renderer's order: its own
+/// two words, the flags, the channel set, the standard fields and the extra channels.
+///
 /// A `value` points to data of the channel's own type: three floats for a colour or a vector, 32 bits for a scalar.
 class RenderChannelResults {
 public:
@@ -30,6 +33,8 @@ public:
     RenderChannelResults(const RenderChannelSet& channels, std::byte* extraChannels)
         : channels_(&channels), extraChannels_(extraChannels)
     {}
+    RenderChannelResults(const RenderChannelResults&) = default;
+    RenderChannelResults& operator=(const RenderChannelResults&) = default;
 
     void reset(AccumulationMode mode);
 
@@ -54,6 +59,19 @@ public:
 
     const std::byte* extraChannels() const { return extraChannels_; }
 
+private:
+    enum FlagBit : std::uint32_t {
+        kTaken = 1u << 0, ///< The single-value fields hold a first contribution.
+        /// Two bits that hold the mode + 1 of the last reset while the extra channels are untouched since.
+        kResetModeShift = 1,
+        kResetModeMask = 3u << kResetModeShift,
+    };
+
+    std::uint32_t rendererWords_[2] = {}; ///< The renderer's.
+    std::uint32_t flags_ = 0;
+    const RenderChannelSet* channels_;
+
+public:
     Color color = {};
     Color alpha = {};
     Color rawColor = {};
@@ -72,10 +90,10 @@ private:
     void composite(const RenderChannelResults& other, AccumulationMode mode);
     void setExtraChannel(const RenderChannel& channel, const void* value);
 
-    const RenderChannelSet* channels_;
+    bool taken() const { return (flags_ & kTaken) != 0; }
+    void markExtraChannelsChanged() { flags_ &= ~std::uint32_t(kResetModeMask); }
+
     std::byte* extraChannels_;
-    bool taken_ = false;                        ///< The single-value fields hold a first contribution.
-    std::optional<AccumulationMode> resetMode_; ///< Set while the extra channels are untouched since that reset.
 };
 
 } // namespace KUtils

@@ -17,10 +17,17 @@ enum class AccumulationMode : int {
     CompositeColors = 2, ///< Layers from front to back, colours only.
 };
 
-/// Knows the data type of one extra channel.
+/// Knows the data type of one extra channel. The handlers are the renderer's, and are called through its table, in
+/// which the four operations used here follow five that are not.
 class RenderChannelHandler {
 public:
     virtual ~RenderChannelHandler() = default;
+
+    virtual void reservedOperation1() const {}
+    virtual void reservedOperation2() const {}
+    virtual void reservedOperation3() const {}
+    virtual void reservedOperation4() const {}
+    virtual void reservedOperation5() const {}
 
     virtual void reset(void* data, AccumulationMode mode) const = 0;
     virtual void set(void* data, const void* value) const = 0;
