@@ -24,8 +24,8 @@ int MemoryTrackedDefaultImpl::attachMainThread()
 
     reportToTracker();
     const ScopedCriticalSection held(main_.lock);
-    main_.table.clear();
-    main_.collected.clear();
+    main_.table.reset();
+    main_.collected.reset();
     vallocGetTag(main_.tag);
     vallocInitializeForCurrentThread();
     main_.install();

@@ -2,17 +2,9 @@
 
 #include "kutils/memory.h"
 
-#include <atomic>
 #include <new>
 
 namespace KUtils {
-
-struct SharedBuffer::Record {
-    decltype(&vrealloc) reallocate;
-    decltype(&vfree) release;
-    void* data;
-    std::atomic<int> references;
-};
 
 SharedBuffer::SharedBuffer(std::size_t bytes)
 {
@@ -26,6 +18,13 @@ SharedBuffer::SharedBuffer(const SharedBuffer& other) : record_(other.record_)
 {
     if (record_)
         ++record_->references;
+}
+
+SharedBuffer SharedBuffer::share(Record* record)
+{
+    if (record)
+        ++record->references;
+    return adopt(record);
 }
 
 SharedBuffer::~SharedBuffer()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "krael/allocator.h"
+
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -9,6 +12,27 @@ namespace KUtils {
 /// may be dropped by any module.
 class SharedBuffer {
 public:
+    /// What a reference points to. The renderer makes records of this layout for its memory accounts too.
+    struct Record {
+        decltype(&vrealloc) reallocate;
+        decltype(&vfree) release; ///< Frees the data, and then the record itself.
+        void* data;
+        std::atomic<int> references;
+    };
+
+    /// A further reference to `record`, which may be null.
+    static SharedBuffer share(Record* record);
+    /// Gives up the reference without dropping it; the caller then holds it. Null for a null reference.
+    Record* detach() { return std::exchange(record_, nullptr); }
+    /// Takes over a reference that the caller holds.
+    static SharedBuffer adopt(Record* record)
+    {
+        SharedBuffer buffer;
+        buffer.record_ = record;
+        return buffer;
+    }
+    Record* record() const { return record_; }
+
     SharedBuffer() = default;
     /// A new, uninitialised block; null when out of memory.
     explicit SharedBuffer(std::size_t bytes);
@@ -31,8 +55,6 @@ public:
     void resize(std::size_t bytes);
 
 private:
-    struct Record;
-
     Record* record_ = nullptr;
 };
 

@@ -4,9 +4,12 @@
 #include "kutils/critical_section.h"
 #include "kutils/tag_table.h"
 
+#include <cstdint>
+
 namespace KUtils {
 
-/// One thread's accounts. The allocator writes to `table` from that thread, holding `lock`.
+/// One thread's accounts. The allocator writes to `table` from that thread, holding `lock`; it knows the provider by
+/// this layout.
 class ThreadTagDataProvider {
 public:
     ThreadTagDataProvider() { vallocGetTag(tag); }
@@ -27,6 +30,7 @@ public:
     CriticalSection lock;
     TagTable table;
     MemoryTag tag;
+    std::uint64_t rendererWord = 0; ///< The renderer's; 0.
 };
 
 /// The main thread's accounts, and the archive of everybody's.
@@ -38,7 +42,7 @@ public:
         const ScopedCriticalSection threadHeld(thread.lock); // Always a thread's lock before the main one.
         const ScopedCriticalSection held(lock);
         collected.merge(thread.table);
-        thread.table.clear();
+        thread.table.reset();
     }
 
     TagTable collected; ///< Guarded by `lock`.

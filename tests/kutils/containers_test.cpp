@@ -78,7 +78,7 @@ TEST(TagTable, HoldsEachTagOnceThroughDisplacementsAndGrowth)
     TagTable table;
     for (int i = 1; i <= 5000; ++i) {
         const auto& [tag, data] = entered.emplace_back(MemoryTag{random()}, TagData(1));
-        *table.findOrInsert(tag) = data;
+        table.setDataAt(table.findOrInsert(tag), data);
         if (i == 13 || i == 14) {
             EXPECT_EQ(table.capacity(), i == 13 ? 16u : 32u);
         }
@@ -89,7 +89,7 @@ TEST(TagTable, HoldsEachTagOnceThroughDisplacementsAndGrowth)
     copy.merge(copy);
     table.clear();
     for (const auto& [tag, data] : entered) {
-        ASSERT_EQ(copy.findOrInsert(tag)->data(), data.data());
+        ASSERT_EQ(copy.find(tag).data(), data.data());
         ASSERT_EQ(data.referenceCount(), 2);
     }
     EXPECT_EQ(copy.size(), 5000u);

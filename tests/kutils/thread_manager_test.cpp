@@ -220,7 +220,7 @@ TEST(ThreadManager, BooksTheMainThreadWhileItIsAttached)
 
     TagTable tags;
     tracked.collectTagData(tags);
-    EXPECT_NE(tags.find(MemoryTag{7}), nullptr);
+    EXPECT_TRUE(tags.find(MemoryTag{7}));
     EXPECT_TRUE(tracked.detachMainThread());
     EXPECT_EQ(vallocGetMemoryDataForCurrentThread(), nullptr);
 }

@@ -115,13 +115,16 @@ void account(std::size_t bytes) noexcept
 
     const KUtils::ScopedDefaultAllocations unaccounted; // The books are on the heap too.
     const KUtils::ScopedCriticalSection lock(state.provider->lock);
-    KUtils::TagData* data = state.provider->table.findOrInsert(state.tag);
-    if (!data)
+    KUtils::TagTable& table = state.provider->table;
+    const std::uint32_t slot = table.findOrInsert(state.tag);
+    if (slot == table.capacity())
         return;
-    if (*data)
-        bytesOf(*data) += static_cast<std::int64_t>(bytes);
-    else if ((*data = KUtils::TagData(sizeof(ByteCount))))
-        new (data->data()) ByteCount(static_cast<std::int64_t>(bytes));
+    if (const KUtils::TagData data = table.dataAt(slot)) {
+        bytesOf(data) += static_cast<std::int64_t>(bytes);
+    } else if (KUtils::TagData fresh(sizeof(ByteCount)); fresh) {
+        new (fresh.data()) ByteCount(static_cast<std::int64_t>(bytes));
+        table.setDataAt(slot, std::move(fresh));
+    }
 }
 
 CINDRA_EXPORT void setTag(MemoryTag tag) noexcept
