@@ -106,4 +106,13 @@ TEST(ProgressCallbackInterface, KeepsTheTotalAndTheListenersAfterThePluginBase)
     EXPECT_EQ(listeners[1], &second);
 }
 
+// The renderer may hand its own error chains to a callback of this library, whose default reads them.
+static_assert(offsetof(ErrorInfo, function) == 0);
+static_assert(offsetof(ErrorInfo, message) == 8 && sizeof(ErrorInfo::message) == 512);
+static_assert(offsetof(ErrorInfo, code) == 520 && sizeof(ErrorInfo::code) == 4);
+static_assert(offsetof(ErrorInfo, cause) == 528 && sizeof(ErrorInfo::cause) == 8);
+static_assert(offsetof(ErrorInfo, freeRecord) == 536);
+static_assert(offsetof(ErrorInfo, referenceCount) == 544 && sizeof(ErrorInfo::referenceCount) == 4);
+static_assert(sizeof(ErrorInfo) == 552);
+
 } // namespace

@@ -1,6 +1,7 @@
 // The renderer's plug-in base, shade data and scattering bases: the renderer calls them through its own tables and
 // allocates the scattering state itself.
 
+#include "kutils/box.h"
 #include "kutils/brdf_sampler.h"
 #include "kutils/exception.h"
 #include "kutils/shade_data.h"
@@ -197,6 +198,8 @@ static_assert(sizeof(AColor) == 16 &&
                       decltype(std::declval<BRDFSampler&>().contextColor(std::declval<const KraelContext&>())), AColor>,
               "the context colour has four floats");
 static_assert(sizeof(ExceptionMsg) == 1032, "the table and 1024 characters");
+// The bounds that primitives give the renderer: the minimum corner, then the maximum one.
+static_assert(offsetof(Box, pmin) == 0 && offsetof(Box, pmax) == 12 && sizeof(Box) == 24);
 
 TEST(RendererSdk, PartsOfCombinedObjectsSitWhereTheRendererLooks)
 {
