@@ -3,6 +3,7 @@
 
 #include "kutils/char_string.h"
 #include "kutils/tag_data_provider.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+using namespace Interfaces;
 using namespace KUtils;
 
 using Record = SharedBuffer::Record;
@@ -25,14 +27,6 @@ static_assert(offsetof(ThreadTagDataProvider, table) == sizeof(CRITICAL_SECTION)
 static_assert(sizeof(CriticalSection) == sizeof(CRITICAL_SECTION), "arrays of them are arrays of sections");
 static_assert(offsetof(ThreadTagDataProvider, tag) == offsetof(ThreadTagDataProvider, table) + 32);
 static_assert(offsetof(ThreadTagDataProvider, rendererWord) == offsetof(ThreadTagDataProvider, tag) + 8);
-
-template <class T>
-T readAt(const void* object, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const std::byte*>(object) + offset, sizeof value);
-    return value;
-}
 
 TEST(MemoryTagsInterface, ACountedStringHoldsTheSharedRecord)
 {

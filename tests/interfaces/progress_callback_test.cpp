@@ -3,6 +3,7 @@
 
 #include "kutils/progress_callback.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 #include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,7 @@ constexpr std::ptrdiff_t kDestructor = 0;
 TEST(ProgressCallbackInterface, KeepsTheSlotsOfTheRenderersTable)
 {
     using P = ProgressCallback;
-    const struct {
-        const char* name;
-        std::ptrdiff_t actual;
-        std::ptrdiff_t expected;
-    } table[] = {
+    expectSlots({
         {"getInterface", hostSlotOf(&P::getInterface, kDestructor), 1},
         {"unregisterInterface", hostSlotOf(&P::unregisterInterface, kDestructor), 4},
         {"resetTotal", hostSlotOf(&P::resetTotal, kDestructor), 5},
@@ -67,9 +64,7 @@ TEST(ProgressCallbackInterface, KeepsTheSlotsOfTheRenderersTable)
         {"reservedOperation9", hostSlotOf(&P::reservedOperation9, kDestructor), 40},
         {"vprint", hostSlotOf(&P::vprint, kDestructor), 41},
         {"AbortListener::setAbort", hostSlotOf(&AbortListener::setAbort, kDestructor), 5},
-    };
-    for (const auto& slot : table)
-        EXPECT_EQ(slot.actual, slot.expected) << slot.name;
+    });
 }
 
 // The answers that cross the table are 32 bits wide, as the renderer reads them.
@@ -79,14 +74,6 @@ static_assert(std::is_same_v<decltype(std::declval<ProgressCallback&>().setTotal
 struct Listener : AbortListener {
     void setAbort(int) override {}
 };
-
-template <class T>
-T readAt(const void* object, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const std::byte*>(object) + offset, sizeof value);
-    return value;
-}
 
 TEST(ProgressCallbackInterface, KeepsTheTotalAndTheListenersAfterThePluginBase)
 {

@@ -3,6 +3,7 @@
 
 #include "kutils/render_channel_results.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,6 @@ constexpr bool standardFieldsAsTheRendererHasThem()
 }
 static_assert(standardFieldsAsTheRendererHasThem());
 static_assert(sizeof(R) == 128, "the extra-channel buffer's pointer at 120 ends the record");
-
-template <class T>
-T readAt(const void* object, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const std::byte*>(object) + offset, sizeof value);
-    return value;
-}
 
 TEST(RenderChannelResultsInterface, KeepsTheFlagsTheChannelSetAndTheBufferWhereTheRendererHasThem)
 {

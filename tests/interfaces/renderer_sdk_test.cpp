@@ -6,6 +6,7 @@
 #include "kutils/exception.h"
 #include "kutils/shade_data.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,6 @@ namespace {
 
 using namespace Interfaces;
 using namespace KUtils;
-
-struct Slot {
-    const char* name;
-    std::ptrdiff_t actual;
-    std::ptrdiff_t expected;
-};
-
-void expectSlots(std::initializer_list<Slot> table)
-{
-    for (const Slot& slot : table)
-        EXPECT_EQ(slot.actual, slot.expected) << slot.name;
-}
 
 // Every class here declares its destructor first, so the destructor is entry 0 (and 1) in GCC's tables.
 constexpr std::ptrdiff_t kDestructor = 0;

@@ -5,6 +5,7 @@
 #include "kutils/tag_data_provider.h"
 #include "kutils/thread_manager.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ constexpr std::ptrdiff_t kNoDestructor = -1; ///< The tracker and the pool's acc
 
 TEST(ThreadManagerInterface, KeepsTheSlotsOfThePoolAndOfItsProcedures)
 {
-    const struct {
-        const char* name;
-        std::ptrdiff_t actual;
-        std::ptrdiff_t expected;
-    } table[] = {
+    expectSlots({
         {"ThreadManager::terminateThreads", hostSlotOf(&ThreadManager::terminateThreads, kDestructor), 1},
         {"ThreadManager::runParallel", hostSlotOf(&ThreadManager::runParallel, kDestructor), 2},
         {"ThreadManager::setThreadPriority", hostSlotOf(&ThreadManager::setThreadPriority, kDestructor), 3},
@@ -38,19 +35,13 @@ TEST(ThreadManagerInterface, KeepsTheSlotsOfThePoolAndOfItsProcedures)
         {"ThreadProcedure::getName", hostSlotOf(&ThreadProcedure::getName, kDestructor), 2},
         {"ParallelProcedure::run", hostSlotOf(&ParallelProcedure::run, kDestructor), 1},
         {"ParallelProcedure::getName", hostSlotOf(&ParallelProcedure::getName, kDestructor), 2},
-    };
-    for (const auto& slot : table)
-        EXPECT_EQ(slot.actual, slot.expected) << slot.name;
+    });
 }
 
 TEST(ThreadManagerInterface, KeepsTheSlotsOfTheMemoryAccounts)
 {
     using Accounts = MemoryTrackerTagDataProvider;
-    const struct {
-        const char* name;
-        std::ptrdiff_t actual;
-        std::ptrdiff_t expected;
-    } table[] = {
+    expectSlots({
         {"attachMainThread", hostSlotOf(&Accounts::attachMainThread, kNoDestructor), 0},
         {"detachMainThread", hostSlotOf(&Accounts::detachMainThread, kNoDestructor), 1},
         {"isMainThreadAttached", hostSlotOf(&Accounts::isMainThreadAttached, kNoDestructor), 2},
@@ -59,9 +50,7 @@ TEST(ThreadManagerInterface, KeepsTheSlotsOfTheMemoryAccounts)
         {"MemoryTracker::registerProvider", hostSlotOf(&MemoryTracker::registerProvider, kNoDestructor), 3},
         {"MemoryTracker::unregisterProvider", hostSlotOf(&MemoryTracker::unregisterProvider, kNoDestructor), 4},
         {"MemoryTracker::report", hostSlotOf(&MemoryTracker::report, kNoDestructor), 5},
-    };
-    for (const auto& slot : table)
-        EXPECT_EQ(slot.actual, slot.expected) << slot.name;
+    });
 }
 
 // Answers that cross a table are read as 32 bits.
