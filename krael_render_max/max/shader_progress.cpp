@@ -1,13 +1,28 @@
 #include "max/shader_progress.h"
 
 #include "cdrutils/window/ui_thread.h"
+#include "kutils/quiet_progress_callback.h"
 #include "max/render_abort.h"
 #include "maxsdk/core.h"
 
-int ShaderProgress::Unattended::isAborted()
-{
-    return isRenderAborted() ? 1 : 0;
-}
+namespace {
+
+/// Shows nothing. The renderer's own callback would not do: each pass clears the abort of the one that it is given.
+class Unattended final : public KUtils::QuietProgressCallback {
+public:
+    int isAborted() override { return isRenderAborted() ? 1 : 0; }
+
+    void setCurrent(int) override {}
+    int getCurrent() const override { return 0; }
+    void setText(const char*) override {}
+    bool wantsMessagePump() const override { return false; }
+    void update() override {}
+    void beginParallel() override {}
+    void endParallel() override {}
+    void vprint(KUtils::MessageLevel, const char*, std::va_list) override {}
+};
+
+} // namespace
 
 CDRUtils::CindraProgressWnd* ShaderProgress::getProgressWindow()
 {
@@ -22,7 +37,9 @@ KUtils::ProgressCallback* ShaderProgress::getCallback()
 {
     if (CDRUtils::CindraProgressWnd* window = getProgressWindow())
         return window;
-    return &unattended_;
+    // It shows nothing and keeps only a total that nothing reads back, so every shader may share it.
+    static Unattended unattended;
+    return &unattended;
 }
 
 KUtils::ProgressCallback* ShaderProgress::begin()

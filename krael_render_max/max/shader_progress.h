@@ -22,21 +22,6 @@ public:
     void end();
 
 private:
-    /// Shows nothing. The renderer's own callback would not do: each pass clears the abort of the one that it is given.
-    class Unattended final : public KUtils::QuietProgressCallback {
-    public:
-        int isAborted() override;
-
-        void setCurrent(int) override {}
-        int getCurrent() const override { return 0; }
-        void setText(const char*) override {}
-        bool wantsMessagePump() const override { return false; }
-        void update() override {}
-        void beginParallel() override {}
-        void endParallel() override {}
-        void vprint(KUtils::MessageLevel, const char*, std::va_list) override {}
-    };
-
-    Unattended unattended_;
+    // The only field: the shaders' data blocks, which the main plug-in reads, hold the window's pointer here.
     CDRUtils::HeapPtr<CDRUtils::CindraProgressWnd> window_;
 };

@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <optional>
 
 using CDRUtils::CdrString;
 using CDRUtils::logMessage;
@@ -43,12 +44,33 @@ enum class BlurChoice : int {
 /// One step below the nearest float to 0.8. Existing fog is marched with exactly this.
 constexpr float kFogStep = std::bit_cast<float>(0x3F4CCCCCu);
 
+/// What may be shown to the user while a frame is built.
+struct Feedback {
+    bool showProgress = true;
+    bool showWarnings = true;
+};
+
+Feedback askRenderFlags(IParticleShader3dsMax& shader)
+{
+    Feedback feedback;
+    shader.getRenderFlags(&feedback.showProgress, &feedback.showWarnings);
+    return feedback;
+}
+
+/// The main plug-in's shutter in the form that the renderer's has.
+std::optional<MotionBlurSettings> toSettings(const CachedMotionBlur* cached)
+{
+    if (!cached)
+        return std::nullopt;
+    return MotionBlurSettings{.on = cached->on != 0, .start = cached->start, .end = cached->end};
+}
+
 class FrameBuilder {
 public:
     explicit FrameBuilder(HostParticleShader& host)
         : host_(host), parameters_(host.parameters()), shader_(*host.shader), data_(shader_.getData()),
           volume_(*shader_.getVolumeShader()), common_(shader_.getParticleShaderCommon()), time_(data_.time),
-          name_(getNodeName(data_.node)), feedback_(shader_.getRenderFlags())
+          name_(getNodeName(data_.node)), feedback_(askRenderFlags(shader_))
     {}
 
     /// False when the build was cancelled or ran out of memory.
@@ -86,8 +108,8 @@ private:
 
     void setUpMotionBlur(TimeValue t)
     {
-        const MotionBlurSettings* preset = data_.motionBlurOverride ? &*data_.motionBlurOverride : nullptr;
-        const MotionBlurSettings blur = shader_.acquireMotionBlurSettings(t, data_.node, preset);
+        const std::optional<MotionBlurSettings> preset = toSettings(data_.motionBlurOverride.get());
+        const MotionBlurSettings blur = shader_.acquireMotionBlurSettings(t, data_.node, preset ? &*preset : nullptr);
         const auto choice = BlurChoice(parameters_.getInt("moblur"));
         const double ticksPerFrame = GetTicksPerFrame();
 
@@ -349,7 +371,7 @@ private:
     ParticleShaderCommon& common_;
     const TimeValue time_; ///< Of the preparation.
     const CdrString name_;
-    const IParticleShader3dsMax::Feedback feedback_;
+    const Feedback feedback_;
     bool foundParticles_ = false;
     bool foundFoam_ = false;
 };

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "cdrutils/allocation.h"
+#include "krael/render_object.h"
 #include "max/volume_shader_3dsmax.h"
 #include "shaders/particles/particle_settings.h"
 
 #include <array>
-#include <optional>
+#include <cstdint>
+#include <memory>
 
 class HostParticleShader;
 class ICindraFXParticleRendData;
@@ -18,25 +21,39 @@ class KRenderInstance;
 class KRenderObject;
 } // namespace KUtils
 
-/// What a particle shader knows of the 3ds Max scene.
+/// The main plug-in's shutter for a node, which replaces the renderer's when it is set. Times are in ticks.
+struct CachedMotionBlur {
+    int32_t on = 0;
+    TimeValue start = 0;
+    TimeValue end = 0;
+};
+
+/// What a particle shader knows of the 3ds Max scene. The main plug-in reads and writes it through getData(), so the
+/// fields up to `fireLightInstance` keep their order and widths.
 struct ParticleShaderMaxData {
     INode* node = nullptr;
     void* hostData = nullptr;
-    HostParticleShader* host = nullptr;
 
-    /// The main plug-in may set this to stand in for the renderer's settings.
-    std::optional<MotionBlurSettings> motionBlurOverride{};
-
-    TimeValue time = 0; ///< Of the latest preparation.
-    CollectSettings collectSettings{};
+    /// Set by the main plug-in to stand in for the renderer's settings; freed with the block.
+    CDRUtils::HeapPtr<CachedMotionBlur> motionBlurOverride{};
 
     std::array<Texmap*, ParticleMap::kCount> maps{};
+    TimeValue time = 0; ///< Of the latest preparation.
+
     // Maps are sampled in the fog's grid, in the liquid's, or else in the world.
     Matrix3 mapToWorld{};
     Matrix3 mapToObject{};
     Box3 mapBox{{}, {1.0f, 1.0f, 1.0f}};
 
     ShaderProgress progress{};
+    HostParticleShader* host = nullptr;
+
+    /// The instance under which the renderer lights the shader when it is an atmosphere.
+    std::unique_ptr<KUtils::KRenderInstance> fireLightInstance{};
+
+    // What follows is the bridge's own.
+
+    CollectSettings collectSettings{};
 
     Texmap*& map(TextureSlot slot) { return maps[size_t(slot)]; }
     Texmap* map(TextureSlot slot) const { return size_t(slot) < maps.size() ? maps[size_t(slot)] : nullptr; }
@@ -49,12 +66,6 @@ struct ParticleShaderMaxData {
 /// All of it runs on the thread that prepares the render.
 class IParticleShader3dsMax {
 public:
-    /// What may be shown to the user while a frame is built.
-    struct Feedback {
-        bool showProgress = true;
-        bool showWarnings = true;
-    };
-
     virtual ~IParticleShader3dsMax() = default;
 
     virtual VolumeShader* getVolumeShader() = 0;
@@ -68,8 +79,13 @@ public:
     virtual void printToRenderLog(const char* /*text*/) {}
     virtual void readNodeProperties(INode& /*node*/) {}
 
-    /// Also binds the shader to the current renderer.
-    virtual Feedback getRenderFlags() { return {}; }
+    /// Whether progress and warnings may be shown while a frame is built. Also binds the shader to the current
+    /// renderer.
+    virtual void getRenderFlags(bool* showProgress, bool* showWarnings)
+    {
+        *showProgress = true;
+        *showWarnings = true;
+    }
 
     /// What the renderer is told that it lights when the shader is an atmosphere. The shader keeps it.
     virtual KUtils::KRenderInstance* createFireLightInstance() { return nullptr; }

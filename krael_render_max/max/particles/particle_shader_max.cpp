@@ -48,18 +48,20 @@ void ParticleShaderKraelMax::readNodeProperties(INode& node)
     readNodeKraelProperties(*this, node);
 }
 
-IParticleShader3dsMax::Feedback ParticleShaderKraelMax::getRenderFlags()
+void ParticleShaderKraelMax::getRenderFlags(bool* showProgress, bool* showWarnings)
 {
+    *showProgress = true;
+    *showWarnings = true;
     if (!isKraelCurrentRenderer())
-        return {};
+        return;
     core = KUtils::getRenderGlobalContext();
-    return {.showProgress = !(core && core->settings && KUtils::isProductionIPR(*core->settings))};
+    *showProgress = !(core && core->settings && KUtils::isProductionIPR(*core->settings));
 }
 
 KUtils::KRenderInstance* ParticleShaderKraelMax::createFireLightInstance()
 {
-    fireLightInstance_ = ::createFireLightInstance(data_.node, flags.has(VolumeFlag::Atmospheric));
-    return fireLightInstance_.get();
+    data_.fireLightInstance = ::createFireLightInstance(data_.node, flags.has(VolumeFlag::Atmospheric));
+    return data_.fireLightInstance.get();
 }
 
 KUtils::KRenderObject* ParticleShaderKraelMax::getRenderObject()
@@ -132,7 +134,7 @@ void* ParticleShaderKraelMax::getHostObject(HostObject which) const
 void ParticleShaderKraelMax::bindRenderInstance(KUtils::KraelContext* context)
 {
     const auto* renderObject = static_cast<ParticleShaderKraelObjectMax*>(data_.host->renderObject);
-    KUtils::KRenderInstance* instance = flags.has(VolumeFlag::Atmospheric) ? fireLightInstance_.get()
+    KUtils::KRenderInstance* instance = flags.has(VolumeFlag::Atmospheric) ? data_.fireLightInstance.get()
                                         : renderObject                     ? renderObject->renderInstance()
                                                                            : nullptr;
     if (context && instance)

@@ -21,7 +21,7 @@ public:
     void releaseFrameData() override { ParticleShaderKrael::releaseFrameData(); }
     void printToRenderLog(const char* text) override;
     void readNodeProperties(INode& node) override;
-    Feedback getRenderFlags() override;
+    void getRenderFlags(bool* showProgress, bool* showWarnings) override;
     KUtils::KRenderInstance* createFireLightInstance() override;
     KUtils::KRenderObject* getRenderObject() override;
     void deleteRenderObject() final;
@@ -51,5 +51,4 @@ public:
 
 private:
     ParticleShaderMaxData data_;
-    std::unique_ptr<KUtils::KRenderInstance> fireLightInstance_;
 };

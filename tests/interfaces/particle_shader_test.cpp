@@ -1,0 +1,105 @@
+// The particle shader as the main plug-in drives it: its interface and the data block behind it.
+#include "max/particles/particle_shader_3dsmax.h"
+#include "tests/interfaces/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+namespace {
+
+using namespace Interfaces;
+
+struct Field {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+};
+
+struct Slot {
+    const char* name;
+    std::ptrdiff_t hostSlot;
+    std::ptrdiff_t compiled;
+};
+
+constexpr bool sameFields(const Field* expected, const Field* actual, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (expected[i].offset != actual[i].offset || expected[i].size != actual[i].size)
+            return false;
+    }
+    return true;
+}
+
+#define FIELD(Type, member)                                                                                            \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#member, offsetof(Type, member), sizeof(Type::member)                                                          \
+    }
+
+// The record that the main plug-in may attach for the shutter: three ints.
+constexpr Field kMotionBlurTable[] = {{"on", 0, 4}, {"start", 4, 4}, {"end", 8, 4}};
+constexpr Field kMotionBlurFields[] = {FIELD(CachedMotionBlur, on), FIELD(CachedMotionBlur, start),
+                                       FIELD(CachedMotionBlur, end)};
+static_assert(sameFields(kMotionBlurTable, kMotionBlurFields, std::size(kMotionBlurTable)));
+static_assert(sizeof(CachedMotionBlur) == 12);
+
+// Pointers of 8 bytes, the time as an int, the two map transforms as 12 floats and the box as 6.
+constexpr Field kDataTable[] = {
+    {"node", 0, 8},       {"hostData", 8, 8},     {"motionBlurOverride", 16, 8}, {"maps", 24, 24},
+    {"time", 48, 4},      {"mapToWorld", 52, 48}, {"mapToObject", 100, 48},      {"mapBox", 148, 24},
+    {"progress", 176, 8}, {"host", 184, 8},       {"fireLightInstance", 192, 8},
+};
+constexpr Field kDataFields[] = {
+    FIELD(ParticleShaderMaxData, node),
+    FIELD(ParticleShaderMaxData, hostData),
+    FIELD(ParticleShaderMaxData, motionBlurOverride),
+    FIELD(ParticleShaderMaxData, maps),
+    FIELD(ParticleShaderMaxData, time),
+    FIELD(ParticleShaderMaxData, mapToWorld),
+    FIELD(ParticleShaderMaxData, mapToObject),
+    FIELD(ParticleShaderMaxData, mapBox),
+    FIELD(ParticleShaderMaxData, progress),
+    FIELD(ParticleShaderMaxData, host),
+    FIELD(ParticleShaderMaxData, fireLightInstance),
+};
+static_assert(std::size(kDataTable) == std::size(kDataFields));
+static_assert(sameFields(kDataTable, kDataFields, std::size(kDataTable)));
+// The bridge keeps its own fields behind those that the main plug-in knows.
+static_assert(offsetof(ParticleShaderMaxData, collectSettings) >= 200);
+
+TEST(ParticleShaderMaxData, NamesEachFieldOfTheTable)
+{
+    for (std::size_t i = 0; i < std::size(kDataTable); ++i)
+        EXPECT_STREQ(kDataTable[i].name, kDataFields[i].name);
+}
+
+TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
+{
+    using I = IParticleShader3dsMax;
+    // Slot 0 is the destructor; reading its neighbour's slot shows that it is there.
+    constexpr std::ptrdiff_t kDestructor = 0;
+    const Slot table[] = {
+        {"getVolumeShader", 1, hostSlotOf(&I::getVolumeShader, kDestructor)},
+        {"getParticleRendData", 2, hostSlotOf(&I::getParticleRendData, kDestructor)},
+        {"getData", 3, hostSlotOf(&I::getData, kDestructor)},
+        {"getParticleShaderCommon", 4, hostSlotOf(&I::getParticleShaderCommon, kDestructor)},
+        {"releaseFrameData", 5, hostSlotOf(&I::releaseFrameData, kDestructor)},
+        {"printToRenderLog", 6, hostSlotOf(&I::printToRenderLog, kDestructor)},
+        {"readNodeProperties", 7, hostSlotOf(&I::readNodeProperties, kDestructor)},
+        {"getRenderFlags", 8, hostSlotOf(&I::getRenderFlags, kDestructor)},
+        {"createFireLightInstance", 9, hostSlotOf(&I::createFireLightInstance, kDestructor)},
+        {"getRenderObject", 10, hostSlotOf(&I::getRenderObject, kDestructor)},
+        {"deleteRenderObject", 11, hostSlotOf(&I::deleteRenderObject, kDestructor)},
+        {"buildFrame", 12, hostSlotOf(&I::buildFrame, kDestructor)},
+        {"updateTransforms", 13, hostSlotOf(&I::updateTransforms, kDestructor)},
+        {"computeBBox", 14, hostSlotOf(&I::computeBBox, kDestructor)},
+        {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, kDestructor)},
+        {"checkCameraType", 16, hostSlotOf(&I::checkCameraType, kDestructor)},
+    };
+    EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the destructor takes the two entries before it";
+    for (const Slot& slot : table)
+        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
+}
+
+} // namespace
