@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <bit>
+#include <cstddef>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -66,15 +68,19 @@ TEST(Heap, ServesOperatorNewInsideTheBridgeOnly)
     EXPECT_EQ(makeNumbers(), nullptr);
 }
 
-TEST(Heap, LetsAStringPassThroughALibraryThatDoesNotLinkIt)
+TEST(Heap, GivesBlocksBackToItThroughALibraryThatDoesNotLinkIt)
 {
     const auto lengthen = exportOf<void(CDRUtils::CdrString&)>(TEXT("test_module_standalone.dll"), "lengthen");
-    ASSERT_TRUE(lengthen);
-    CDRUtils::CdrString text = "short";
-    const FailAllocation failure;
-    lengthen(text);
-    EXPECT_FALSE(failure.happened());
-    EXPECT_STREQ(text.ptr(), "short, and far more than there was room for");
+    const auto destroy = exportOf<void(CDRUtils::CdrString*)>(TEXT("test_module_standalone.dll"), "destroy");
+    ASSERT_TRUE(lengthen && destroy);
+
+    const LeakCheck leaks;
+    alignas(CDRUtils::CdrString) std::byte storage[sizeof(CDRUtils::CdrString)];
+    auto* text = new (storage) CDRUtils::CdrString("short");
+    lengthen(*text);
+    EXPECT_STREQ(text->ptr(), "short, and far more than there was room for");
+    EXPECT_EQ(leaks.liveBlocks(), 1);
+    destroy(text); // A block freed anywhere but on this heap would stay alive here.
 }
 
 TEST(Modules, AnExceptionFromTheBridgeCanBeCaughtOutsideIt)
