@@ -26,13 +26,15 @@ public:
     /// Frees the object in the module that made it. Use `ReferenceMaker::DeleteMe` for anything with references.
     virtual void DeleteThis() { delete this; }
 
+    // The table keeps 3ds Max's order, since 3ds Max calls the operations of the plug-ins' objects.
+
+    virtual void GetClassName(MSTR& name) { name = MSTR(); }
     virtual Class_ID ClassID() { return {}; }
     virtual SClass_ID SuperClassID() { return SClass_ID::None; }
-    virtual void GetClassName(MSTR& name) { name = MSTR(); }
 
-    /// A renderer brackets each render with these, on every node's object and on every atmospheric effect.
-    virtual void RenderBegin(TimeValue /*t*/) {}
-    virtual void RenderEnd(TimeValue /*t*/) {}
+    /// Bracket the time for which the object's rollouts are shown. Unless they are removed they may be used again.
+    virtual void BeginEditParams() {}
+    virtual void EndEditParams(bool /*removeRollouts*/) {}
 
     virtual int NumSubs() { return 0; }
     virtual Animatable* SubAnim(int /*index*/) { return nullptr; }
@@ -42,7 +44,7 @@ public:
     virtual IParamBlock2* GetParamBlock(int /*index*/) { return nullptr; }
     virtual IParamBlock2* GetParamBlockByID(BlockID) { return nullptr; }
 
-    /// Bracket the time for which the object's rollouts are shown. Unless they are removed they may be used again.
-    virtual void BeginEditParams() {}
-    virtual void EndEditParams(bool /*removeRollouts*/) {}
+    /// A renderer brackets each render with these, on every node's object and on every atmospheric effect.
+    virtual void RenderBegin(TimeValue /*t*/) {}
+    virtual void RenderEnd(TimeValue /*t*/) {}
 };

@@ -35,11 +35,23 @@ public:
     virtual int NumRefs() { return 0; }
     virtual ReferenceTarget* GetReference(int /*index*/) { return nullptr; }
 
+protected:
+    /// Only stores the pointer; everybody else goes through `ReplaceReference`.
+    virtual void SetReference(int /*index*/, ReferenceTarget* /*target*/) {}
+
+public:
+    /// The object's own chunks of a scene file. What it references is saved separately.
+    virtual IOResult Save(ISave* /*file*/) { return IOResult::Ok; }
+    virtual IOResult Load(ILoad* /*file*/) { return IOResult::Ok; }
+
     virtual RefResult NotifyRefChanged(const Interval& /*changed*/, ReferenceTarget* /*target*/, PartID& /*part*/,
                                        RefMessage /*message*/, bool /*propagate*/)
     {
         return RefResult::Succeed;
     }
+
+    /// This maker as a target, or null.
+    virtual ReferenceTarget* AsTarget() { return nullptr; }
 
     /// Points reference `index` at `target` (or null). The old target is deleted when nothing else holds it.
     RefResult ReplaceReference(int index, ReferenceTarget* target);
@@ -49,17 +61,7 @@ public:
     /// Tells the dependents, drops the references and frees the object.
     void DeleteMe();
 
-    /// The object's own chunks of a scene file. What it references is saved separately.
-    virtual IOResult Save(ISave* /*file*/) { return IOResult::Ok; }
-    virtual IOResult Load(ILoad* /*file*/) { return IOResult::Ok; }
-
-    /// This maker as a target, or null.
-    virtual ReferenceTarget* AsTarget() { return nullptr; }
-
 protected:
-    /// Only stores the pointer; everybody else goes through `ReplaceReference`.
-    virtual void SetReference(int /*index*/, ReferenceTarget* /*target*/) {}
-
     friend class ReferenceTarget;
 };
 

@@ -2,6 +2,8 @@
 
 #include "maxsdk/param_map.h"
 
+class ReferenceTarget;
+
 /// A plug-in's own share of a rollout's dialog procedure. Windows only.
 class ParamMap2UserDlgProc {
 public:
@@ -11,6 +13,11 @@ public:
     virtual INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) = 0;
     /// The map has no further use for the procedure.
     virtual void DeleteThis() = 0;
+    /// The map now serves another object.
+    virtual void SetThing(ReferenceTarget* /*object*/) {}
     /// The parameters or the time have changed.
     virtual int Update(TimeValue /*t*/, Interval& /*validity*/, IParamMap2* /*map*/) { return 0; }
+    virtual void Update(TimeValue /*t*/) {}
+    /// The map now shows another parameter block.
+    virtual void SetParamBlock(IParamBlock2* /*block*/) {}
 };

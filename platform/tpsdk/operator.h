@@ -32,29 +32,6 @@ enum class DynType : int32_t {
     Generator = 7, ///< Starts calculations: it runs what is wired to it once for each particle.
 };
 
-/// Anything that takes part in a particle simulation.
-class DynBase : public ReferenceTarget {
-public:
-    virtual int Version() { return 0; }
-    virtual DynType Type() { return DynType::Operator; }
-    /// A newer object to take the place of one that was loaded, or null.
-    virtual DynBase* Convert() { return nullptr; }
-    virtual int EnumDyn(InOutNode* /*node*/, DynMessage /*message*/, void* /*data*/) { return 0; }
-};
-
-/// An operator sends this to its dependents, with the address of an `OwnerReply` as the part, to find its system.
-inline constexpr RefMessage kFindOwnerMessage{0x10800};
-
-struct OwnerReply {
-    DynBase* dynamicSet = nullptr;
-    DynBase* groupOwner = nullptr; ///< Answers `DynMessage::ListGroups`.
-};
-
-class DynNameBase : public DynBase {
-public:
-    virtual const WCHAR* GetName() = 0;
-};
-
 /// What flows through a port: `int` for the first three, then `float`, and `Point3` for the rest.
 enum class PortType : int32_t { Particle = 1, Bool = 23, Int = 27, Float = 25, Position = 2, Velocity = 3, Color = 20 };
 
@@ -71,13 +48,21 @@ protected:
     ~PortList() = default;
 };
 
-/// A box in the wiring. Its inputs are "On" (unless declined), "Time", and then those that it declares.
-class DynOP : public DynNameBase {
+/// Anything that takes part in a particle simulation. Thinking Particles calls all of it through the table, whose
+/// order this keeps; the operations of operators are declared here for that reason.
+class DynBase : public ReferenceTarget {
 public:
+    virtual const WCHAR* GetName() { return TEXT(""); }
+
     virtual bool AutoOnOffInput() { return true; }
-    virtual void InitInOutputs(PortList& ports) = 0;
+    virtual void InitInOutputs(PortList& /*ports*/) {}
     /// Null for a port without a name.
     virtual const WCHAR* GetInOutputName(PortSide /*side*/, int /*index*/) { return nullptr; }
+
+    virtual int Version() { return 0; }
+    /// A newer object to take the place of one that was loaded, or null.
+    virtual DynBase* Convert() { return nullptr; }
+    virtual int EnumDyn(InOutNode* /*node*/, DynMessage /*message*/, void* /*data*/) { return 0; }
 
     /// Tells the operator that an input is out of date.
     virtual bool SetInReCalculate(int /*input*/, InOutNode* node, DYN& dyn)
@@ -88,7 +73,29 @@ public:
     }
 
     /// Runs the operator for a negative `output`; otherwise writes that output to `value`.
-    virtual bool Calculate(int output, void* value, InOutNode* node, DYN& dyn) = 0;
+    virtual bool Calculate(int /*output*/, void* /*value*/, InOutNode* /*node*/, DYN& /*dyn*/) { return false; }
+
+    virtual DynType Type() { return DynType::Operator; }
+};
+
+/// An operator sends this to its dependents, with the address of an `OwnerReply` as the part, to find its system.
+inline constexpr RefMessage kFindOwnerMessage{0x10800};
+
+struct OwnerReply {
+    DynBase* dynamicSet = nullptr;
+    DynBase* groupOwner = nullptr; ///< Answers `DynMessage::ListGroups`.
+};
+
+class DynNameBase : public DynBase {
+public:
+    const WCHAR* GetName() override = 0;
+};
+
+/// A box in the wiring. Its inputs are "On" (unless declined), "Time", and then those that it declares.
+class DynOP : public DynNameBase {
+public:
+    void InitInOutputs(PortList& ports) override = 0;
+    bool Calculate(int output, void* value, InOutNode* node, DYN& dyn) override = 0;
 
 protected:
     /// The times for which whatever the operator has derived from its parameters still holds.
