@@ -1,0 +1,83 @@
+// The camera that the ocean mesher of the main plug-in gets from the bridge, queries and deletes.
+#include "max/cameras/mesher_camera.h"
+#include "tests/interfaces/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+namespace {
+
+using namespace Interfaces;
+
+struct Field {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+};
+
+constexpr bool sameFields(const Field* expected, const Field* actual, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (expected[i].offset != actual[i].offset || expected[i].size != actual[i].size)
+            return false;
+    }
+    return true;
+}
+
+#define FIELD(member)                                                                                                  \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#member, offsetof(MesherCameraParams, member), sizeof(MesherCameraParams::member)                              \
+    }
+
+// Two int32, eight vectors of three floats, three floats, and two transforms of twelve floats.
+constexpr Field kParamsTable[] = {
+    {"width", 0, 4},          {"height", 4, 4},           {"position", 8, 12},
+    {"meshPosition", 20, 12}, {"forward", 32, 12},        {"up", 44, 12},
+    {"right", 56, 12},        {"meshForward", 68, 12},    {"meshUp", 80, 12},
+    {"meshRight", 92, 12},    {"fovHorizontal", 104, 4},  {"fovVertical", 108, 4},
+    {"pixelAspect", 112, 4},  {"meshTransform", 116, 48}, {"meshTransformInverse", 164, 48},
+};
+constexpr Field kParamsFields[] = {
+    FIELD(width),        FIELD(height),        FIELD(position),
+    FIELD(meshPosition), FIELD(forward),       FIELD(up),
+    FIELD(right),        FIELD(meshForward),   FIELD(meshUp),
+    FIELD(meshRight),    FIELD(fovHorizontal), FIELD(fovVertical),
+    FIELD(pixelAspect),  FIELD(meshTransform), FIELD(meshTransformInverse),
+};
+static_assert(std::size(kParamsTable) == std::size(kParamsFields));
+static_assert(sameFields(kParamsTable, kParamsFields, std::size(kParamsTable)));
+static_assert(sizeof(MesherCameraParams) == 212);
+
+TEST(MesherCameraParams, NamesEachFieldOfTheTable)
+{
+    for (std::size_t i = 0; i < std::size(kParamsTable); ++i)
+        EXPECT_STREQ(kParamsTable[i].name, kParamsFields[i].name);
+}
+
+/// Opens the block to the test; the mesher reads it behind the camera's table pointer.
+struct OpenCamera : MesherCamera {
+    static constexpr std::size_t paramsOffset() { return offsetof(OpenCamera, params_); }
+};
+
+TEST(MesherCamera, KeepsTheSlotOrderOfTheMeshersQueriesAndItsBlockBehindTheTable)
+{
+    constexpr std::ptrdiff_t kDestructor = 0;
+    const struct {
+        const char* name;
+        std::ptrdiff_t hostSlot;
+        std::ptrdiff_t compiled;
+    } table[] = {
+        {"worldToScreen", 1, hostSlotOf(&MesherCamera::worldToScreen, kDestructor)},
+        {"screenToWorld", 2, hostSlotOf(&MesherCamera::screenToWorld, kDestructor)},
+        {"intersectAxisPlane", 3, hostSlotOf(&MesherCamera::intersectAxisPlane, kDestructor)},
+        {"isLimitedView", 4, hostSlotOf(&MesherCamera::isLimitedView, kDestructor)},
+    };
+    EXPECT_EQ(compilerSlotOf(&MesherCamera::worldToScreen), 2) << "the destructor takes the two entries before it";
+    for (const auto& slot : table)
+        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
+    EXPECT_EQ(OpenCamera::paramsOffset(), sizeof(void*));
+}
+
+} // namespace
