@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krael/context.h"
+#include "kutils/numeric.h"
 #include "kutils/plugin_base.h"
 
 #include <cstdint>
@@ -61,23 +62,14 @@ struct LightContribution {
     Vector direction{};
 };
 
-/// Samples one light for one point, leaving the tracing to the renderer.
+/// Samples one light for one point, leaving the tracing to the renderer. The renderer calls it through its table,
+/// whose order this keeps; the operations that it needs nothing of here answer as the renderer's own do.
 class LightSampler {
 public:
     virtual ~LightSampler() = default;
 
-    /// The context for the shadow rays, which the caller releases; null when the light cannot reach the point.
-    virtual KraelContext* prepareShadowContext(KraelContext& context, int32_t& samplerArgument,
-                                               LightSampleFlags& flags) = 0;
-
-    /// Picks a sample by `x` in [0, 1). Answers 1 and the shadow ray when one must be traced, else 0.
-    virtual float sample(RaySpan& shadowRay, float x) = 0;
-
-    /// The picked sample, with the occlusion that `shadow.result.alpha` holds.
-    virtual void getContribution(const KraelContext& shadow, LightContribution& contribution) = 0;
-
     /// One whole sample for the hit of `context`.
-    LightContribution eval(KraelContext& context, float x)
+    virtual LightContribution eval(KraelContext& context, float x)
     {
         int32_t samplerArgument = -1;
         LightSampleFlags flags;
@@ -90,6 +82,22 @@ public:
         }
         return contribution;
     }
+
+    virtual int32_t reservedQuery1() { return 0; }
+
+    /// The context for the shadow rays, which the caller releases; null when the light cannot reach the point.
+    virtual KraelContext* prepareShadowContext(KraelContext& context, int32_t& samplerArgument,
+                                               LightSampleFlags& flags) = 0;
+
+    /// Picks a sample by `x` in [0, 1). Answers 1 and the shadow ray when one must be traced, else 0.
+    virtual float sample(RaySpan& shadowRay, float x) = 0;
+
+    /// The picked sample, with the occlusion that `shadow.result.alpha` holds.
+    virtual void getContribution(const KraelContext& shadow, LightContribution& contribution) = 0;
+
+    virtual float reservedQuery2() { return kLargeFloat; }
+    virtual float reservedQuery3() { return kLargeFloat; }
+    virtual void reservedOperation1(float& value) { value = 0.5f; }
 };
 
 /// A light. Apart from the render channels, called from all render threads at once.
@@ -104,19 +112,35 @@ public:
     /// With `ambientOnly`, only light without a direction is asked for.
     virtual Color computeLighting(KraelContext& context, BRDFSampler& brdf, bool ambientOnly) = 0;
 
+    // The renderer calls the rest through the table too, whose order they keep; those that nothing here needs answer
+    // as the renderer's own lights do.
+
+    virtual int32_t reservedQuery1() { return 0; }
     virtual int32_t getCausticsSamples() const { return 0; }
 
     /// Makes the ray of `context` a photon that carries the share `share` of the light. False when there is none.
     virtual bool sampleLight(KraelContext&, float /*share*/) { return false; }
 
+    virtual void reservedOperation1(float& first, float& second)
+    {
+        first = kLargeFloat;
+        second = kLargeFloat;
+    }
+    virtual void reservedOperation2(float& value) { value = kLargeFloat; }
+
     /// A sampler for the hit of the context, or null. To be given back on the same thread.
     virtual LightSampler* newSampler(KraelContext&) { return nullptr; }
     virtual void releaseSampler(KraelContext&, LightSampler*) {}
+
+    virtual int32_t reservedQuery2() { return 1; }
 
     /// The render channels that the light writes its share of the lighting to.
     virtual void addRenderChannel(int32_t /*channel*/) {}
     virtual int32_t getRenderChannelsCount() const { return 0; }
     virtual int32_t getRenderChannel(int32_t /*index*/) const { return -1; }
+
+    virtual int32_t reservedQuery3() { return -1; }
+    virtual void reservedOperation3() {}
 };
 
 } // namespace KUtils

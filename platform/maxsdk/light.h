@@ -27,9 +27,12 @@ private:
     uint32_t flags_ = kAffectsIllumination | kAffectsShadowCasting;
 };
 
-/// A light as a render sees it.
+/// A light as a render sees it. 3ds Max and the renderers call it through its table, whose order this keeps.
 class LightDesc : public InterfaceServer {
 public:
+    /// Frees the descriptor in the module that made it.
+    virtual void DeleteThis() { delete this; }
+
     /// Null when the light affects every node.
     virtual const ExclList* GetExclList() { return nullptr; }
 
@@ -40,6 +43,8 @@ public:
     {
         return false;
     }
+
+    virtual Point3 LightPosition() { return {}; }
 };
 
 /// The descriptor of a light that has a node.
@@ -47,10 +52,17 @@ class ObjLightDesc : public LightDesc {
 public:
     explicit ObjLightDesc(INode* node) : inode(node) {}
 
-    /// Frees the descriptor in the module that made it.
-    virtual void DeleteThis() { delete this; }
+    Point3 LightPosition() override { return lightToWorld.GetTrans(); }
 
-    Point3 LightPosition() const { return lightToWorld.GetTrans(); }
+    virtual int reservedQuery1() { return 0; }
+
+    /// Brings the descriptor up to date for a frame, before anything is shaded. Answers 1.
+    virtual int Update(TimeValue /*t*/) { return 1; }
+    virtual void UpdateGlobalLightLevel(const Color& /*level*/) {}
+    /// Brings what depends on the view up to date. Answers 1.
+    virtual int UpdateViewDepParams(const Matrix3& /*worldToCamera*/) { return 1; }
+
+    virtual void reservedOperation1() {}
 
     INode* inode;
     Matrix3 lightToWorld;           ///< Set by the renderer.

@@ -64,6 +64,8 @@ public:
     KUtils::LightSampler* newSampler(KUtils::KraelContext& context) override;
     void releaseSampler(KUtils::KraelContext& context, KUtils::LightSampler* sampler) override;
 
+    void reservedOperation2(float& value) override { value = 0.5f; }
+
     void addRenderChannel(int32_t channel) override { (void)channels.total.append(channel); }
     int32_t getRenderChannelsCount() const override { return channels.total.count(); }
     int32_t getRenderChannel(int32_t index) const override { return channels.total[index]; }

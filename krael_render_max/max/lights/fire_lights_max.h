@@ -9,6 +9,10 @@ class VolumeShader;
 /// The fire lights of one simulator node, as the descriptor of the main plug-in's helper light.
 class FireLightsKraelMax final : public ObjLightDesc, public KUtils::KRenderLight, public FireLightsKrael {
 public:
+    // On the 3ds Max heap, which both of the first two bases name.
+    using ObjLightDesc::operator new;
+    using ObjLightDesc::operator delete;
+
     /// `volume` must outlive every render that the light takes part in.
     FireLightsKraelMax(INode* node, const VolumeShader* volume);
 

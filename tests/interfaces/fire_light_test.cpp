@@ -1,0 +1,139 @@
+// The fire lights as the renderer and 3ds Max call them: the light descriptor that the main plug-in gets and frees,
+// its renderer side, and the samplers that the renderer asks it for.
+#include "max/lights/fire_lights_max.h"
+#include "tests/interfaces/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using namespace Interfaces;
+
+struct Slot {
+    const char* name;
+    std::ptrdiff_t hostSlot;
+    std::ptrdiff_t compiled;
+};
+
+/// Every table here has the destructor at its head.
+constexpr std::ptrdiff_t kDestructor = 0;
+
+void expectSlots(const std::initializer_list<Slot>& table)
+{
+    for (const Slot& slot : table)
+        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
+}
+
+template <class Function>
+std::ptrdiff_t slot(Function member)
+{
+    return hostSlotOf(member, kDestructor);
+}
+
+TEST(FireLightsKrael, KeepsTheSlotsOfTheRenderersLightAndItsOwn)
+{
+    using L = KUtils::LightInterface;
+    EXPECT_EQ(compilerSlotOf(&L::getInterfaceID), 2) << "the destructor takes the two entries before it";
+    expectSlots({
+        {"interface id", 1, slot(&L::getInterfaceID)},
+        {"owner", 2, slot(&L::getOwner)},
+        {"interface name", 3, slot(&L::getInterfaceName)},
+        {"release", 4, slot(&L::release)},
+        {"computeLighting", 5, slot(&L::computeLighting)},
+        {"answers 0", 6, slot(&L::reservedQuery1)},
+        {"getCausticsSamples", 7, slot(&L::getCausticsSamples)},
+        {"sampleLight", 8, slot(&L::sampleLight)},
+        {"writes 1e18 twice", 9, slot(&L::reservedOperation1)},
+        {"writes one value", 10, slot(&L::reservedOperation2)},
+        {"newSampler", 11, slot(&L::newSampler)},
+        {"releaseSampler", 12, slot(&L::releaseSampler)},
+        {"answers 1", 13, slot(&L::reservedQuery2)},
+        {"addRenderChannel", 14, slot(&L::addRenderChannel)},
+        {"getRenderChannelsCount", 15, slot(&L::getRenderChannelsCount)},
+        {"getRenderChannel", 16, slot(&L::getRenderChannel)},
+        {"answers -1", 17, slot(&L::reservedQuery3)},
+        {"does nothing", 18, slot(&L::reservedOperation3)},
+        {"affects", 19, slot(&FireLightsKrael::affects)},
+        {"ownVolume", 20, slot(&FireLightsKrael::ownVolume)},
+        {"lightIdentity", 21, slot(&FireLightsKrael::lightIdentity)},
+    });
+}
+
+TEST(FireLightsKrael, KeepsTheSlotsOfTheRenderersSamplers)
+{
+    using S = KUtils::LightSampler;
+    expectSlots({
+        {"eval", 1, slot(&S::eval)},
+        {"answers 0", 2, slot(&S::reservedQuery1)},
+        {"prepareShadowContext", 3, slot(&S::prepareShadowContext)},
+        {"sample", 4, slot(&S::sample)},
+        {"getContribution", 5, slot(&S::getContribution)},
+        {"answers 1e18", 6, slot(&S::reservedQuery2)},
+        {"answers 1e18 too", 7, slot(&S::reservedQuery3)},
+        {"writes 0.5", 8, slot(&S::reservedOperation1)},
+    });
+    using A = KUtils::AdaptiveColorSampler;
+    expectSlots({
+        {"sample", 1, slot(&A::sample)},
+        {"scaleResult", 2, slot(&A::scaleResult)},
+    });
+}
+
+TEST(FireLightsKraelMax, KeepsTheSlotsOf3dsMaxsLightDescriptor)
+{
+    expectSlots({
+        {"GetInterface", 1,
+         slot(static_cast<void* (InterfaceServer::*)(Interface_ID)>(&InterfaceServer::GetInterface))},
+        {"DeleteThis", 2, slot(&LightDesc::DeleteThis)},
+        {"answers 0", 3, slot(&LightDesc::GetExclList)},
+        {"Illuminate", 4, slot(&LightDesc::Illuminate)},
+        {"LightPosition", 5, slot(&LightDesc::LightPosition)},
+        {"answers 0 too", 6, slot(&ObjLightDesc::reservedQuery1)},
+        {"Update", 7, slot(&ObjLightDesc::Update)},
+        {"UpdateGlobalLightLevel", 8, slot(&ObjLightDesc::UpdateGlobalLightLevel)},
+        {"UpdateViewDepParams", 9, slot(&ObjLightDesc::UpdateViewDepParams)},
+        {"does nothing", 10, slot(&ObjLightDesc::reservedOperation1)},
+    });
+}
+
+TEST(FireLightsKraelMax, KeepsTheSlotsOfTheRendererHostsLight)
+{
+    using R = KUtils::KRenderLight;
+    expectSlots({
+        {"GetID", 2, slot(&BaseInterface::GetID)},
+        {"answers 0", 3, slot(&BaseInterface::reservedQuery1)},
+        {"answers false", 4, slot(&BaseInterface::reservedQuery2)},
+        {"does nothing", 5, slot(&BaseInterface::reservedOperation1)},
+        {"answers itself", 6, slot(&BaseInterface::reservedQuery3)},
+        {"does nothing too", 7, slot(&BaseInterface::reservedOperation2)},
+        {"does nothing either", 8, slot(&BaseInterface::reservedOperation3)},
+        {"answers null", 9, slot(&BaseInterface::reservedQuery4)},
+        {"before the first ray", 10, slot(&R::renderBegin)},
+        {"does nothing at 11", 11, slot(&R::reservedOperation4)},
+        {"does nothing at 12", 12, slot(&R::reservedOperation5)},
+        {"answers 0 at 13", 13, slot(&R::reservedQuery5)},
+        {"answers 0 at 14", 14, slot(&R::reservedQuery6)},
+    });
+}
+
+TEST(FireLightsKraelMax, PutsItsBasesInTheOrderThatTheHostsCastTo)
+{
+    // The main plug-in frees the descriptor through the destructor of its first base.
+    const std::unique_ptr<ObjLightDesc> descriptor(new FireLightsKraelMax(nullptr, nullptr));
+    auto* lights = static_cast<FireLightsKraelMax*>(descriptor.get());
+    const auto at = [lights](const void* part) {
+        return reinterpret_cast<std::uintptr_t>(part) - reinterpret_cast<std::uintptr_t>(lights);
+    };
+    EXPECT_EQ(at(static_cast<ObjLightDesc*>(lights)), 0u);
+    const std::uintptr_t renderLight = at(static_cast<KUtils::KRenderLight*>(lights));
+    EXPECT_GE(renderLight, sizeof(ObjLightDesc));
+    EXPECT_EQ(at(static_cast<KUtils::LightInterface*>(static_cast<KUtils::KRenderLight*>(lights))),
+              renderLight + sizeof(BaseInterface));
+    EXPECT_GE(at(static_cast<FireLightsKrael*>(lights)), renderLight + sizeof(KUtils::KRenderLight));
+    EXPECT_EQ(lights->GetInterface(KUtils::KRenderLight::kInterfaceId), static_cast<KUtils::KRenderLight*>(lights));
+}
+
+} // namespace
