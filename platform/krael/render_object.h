@@ -9,7 +9,11 @@
 #include <cstdint>
 
 class INode;
+class LightDesc;
 class Mesh;
+class Mtl;
+class Object;
+class ObjLightDesc;
 
 namespace KUtils {
 
@@ -37,13 +41,43 @@ public:
         renderId = id;
     }
 
+    // The renderer host calls all of these through the table, whose order they keep.
+
+    /// The next instance of the host's list, or null.
+    virtual KRenderInstance* Next() { return nullptr; }
+
     virtual Interval meshValidity() const { return kNever; }
+
+    virtual int NumLights() { return 0; }
+    virtual LightDesc* Light(int /*index*/) { return nullptr; }
+    virtual bool CastsShadowsFrom(const ObjLightDesc& /*light*/) { return true; }
+    virtual INode* GetINode() { return node; }
+    virtual Object* GetEvalObject() { return nullptr; }
+    virtual uint32_t MtlRequirements(int /*materialId*/, int /*face*/) { return 0; }
+
+    // The queries of the mesh's faces and vertices, which an instance without a mesh answers as these do.
+    virtual Point3 faceQuery1(int /*face*/) { return {0.0f, 0.0f, 1.0f}; }
+    virtual Point3 faceQuery2(int /*face*/) { return {0.0f, 0.0f, 1.0f}; }
+    virtual void faceNormals(int /*face*/, Point3 normals[3])
+    {
+        normals[0] = normals[1] = normals[2] = {0.0f, 0.0f, 1.0f};
+    }
+    virtual Point3 faceQuery3(int /*face*/) { return {}; }
+    virtual void facePoints1(int /*face*/, Point3 points[3]) { points[0] = points[1] = points[2] = {}; }
+    virtual void facePoints2(int /*face*/, Point3 points[3]) { points[0] = points[1] = points[2] = {}; }
+    virtual int faceQuery4(int /*face*/) { return 0; }
+
+    virtual Mtl* GetMtl(int /*face*/) { return nullptr; }
 
     virtual void renderBegin(TimeValue, KraelCore*) {}
     virtual void frameBegin(TimeValue, KraelCore*) {}
     virtual void registerPrimitive(KraelCore*) {}
     virtual void frameEnd(KraelCore*) {}
     virtual void renderEnd(KraelCore*) {}
+
+    virtual void sampleDisplacementMap() {}
+    virtual void compileDisplacementMap() {}
+    virtual void updateIPRState() {}
 
     /// Shades the context's hit with the material of the node.
     void fullShade(KraelContext& context) { context.shadeWithMaterial(*this); }

@@ -1,5 +1,6 @@
 // The fire lights as the renderer and 3ds Max call them: the light descriptor that the main plug-in gets and frees,
 // its renderer side, and the samplers that the renderer asks it for.
+#include "max/lights/fire_light_instance.h"
 #include "max/lights/fire_lights_max.h"
 #include "tests/interfaces/layout.h"
 
@@ -116,6 +117,38 @@ TEST(FireLightsKraelMax, KeepsTheSlotsOfTheRendererHostsLight)
         {"does nothing at 12", 12, slot(&R::reservedOperation5)},
         {"answers 0 at 13", 13, slot(&R::reservedQuery5)},
         {"answers 0 at 14", 14, slot(&R::reservedQuery6)},
+    });
+}
+
+TEST(LightKraelInstanceMax, KeepsTheSlotsOfTheRendererHostsInstance)
+{
+    using I = LightKraelInstanceMax;
+    EXPECT_EQ(compilerSlotOf(&I::Next), 2) << "the destructor takes the two entries before it";
+    expectSlots({
+        {"Next", 1, slot(&I::Next)},
+        {"meshValidity", 2, slot(&I::meshValidity)},
+        {"NumLights", 3, slot(&I::NumLights)},
+        {"Light", 4, slot(&I::Light)},
+        {"CastsShadowsFrom", 5, slot(&I::CastsShadowsFrom)},
+        {"GetINode", 6, slot(&I::GetINode)},
+        {"GetEvalObject", 7, slot(&I::GetEvalObject)},
+        {"MtlRequirements", 8, slot(&I::MtlRequirements)},
+        {"a face's vector", 9, slot(&I::faceQuery1)},
+        {"another face vector", 10, slot(&I::faceQuery2)},
+        {"three normals", 11, slot(&I::faceNormals)},
+        {"a zero vector", 12, slot(&I::faceQuery3)},
+        {"three points", 13, slot(&I::facePoints1)},
+        {"three more points", 14, slot(&I::facePoints2)},
+        {"a zero", 15, slot(&I::faceQuery4)},
+        {"GetMtl", 16, slot(&I::GetMtl)},
+        {"renderBegin", 17, slot(&I::renderBegin)},
+        {"frameBegin", 18, slot(&I::frameBegin)},
+        {"registerPrimitive", 19, slot(&I::registerPrimitive)},
+        {"frameEnd", 20, slot(&I::frameEnd)},
+        {"renderEnd", 21, slot(&I::renderEnd)},
+        {"sampleDisplacementMap", 22, slot(&I::sampleDisplacementMap)},
+        {"compileDisplacementMap", 23, slot(&I::compileDisplacementMap)},
+        {"updateIPRState", 24, slot(&I::updateIPRState)},
     });
 }
 
