@@ -1,6 +1,7 @@
 // The camera that the ocean mesher of the main plug-in gets from the bridge, queries and deletes.
 #include "max/cameras/mesher_camera.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,6 @@
 namespace {
 
 using namespace Interfaces;
-
-struct Field {
-    const char* name;
-    std::size_t offset;
-    std::size_t size;
-};
-
-constexpr bool sameFields(const Field* expected, const Field* actual, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (expected[i].offset != actual[i].offset || expected[i].size != actual[i].size)
-            return false;
-    }
-    return true;
-}
 
 #define FIELD(member)                                                                                                  \
     Field                                                                                                              \
@@ -64,19 +50,13 @@ struct OpenCamera : MesherCamera {
 TEST(MesherCamera, KeepsTheSlotOrderOfTheMeshersQueriesAndItsBlockBehindTheTable)
 {
     constexpr std::ptrdiff_t kDestructor = 0;
-    const struct {
-        const char* name;
-        std::ptrdiff_t hostSlot;
-        std::ptrdiff_t compiled;
-    } table[] = {
+    expectSlots({
         {"worldToScreen", 1, hostSlotOf(&MesherCamera::worldToScreen, kDestructor)},
         {"screenToWorld", 2, hostSlotOf(&MesherCamera::screenToWorld, kDestructor)},
         {"intersectAxisPlane", 3, hostSlotOf(&MesherCamera::intersectAxisPlane, kDestructor)},
         {"isLimitedView", 4, hostSlotOf(&MesherCamera::isLimitedView, kDestructor)},
-    };
+    });
     EXPECT_EQ(compilerSlotOf(&MesherCamera::worldToScreen), 2) << "the destructor takes the two entries before it";
-    for (const auto& slot : table)
-        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
     EXPECT_EQ(OpenCamera::paramsOffset(), sizeof(void*));
 }
 

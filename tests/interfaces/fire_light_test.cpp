@@ -3,6 +3,7 @@
 #include "max/lights/fire_light_instance.h"
 #include "max/lights/fire_lights_max.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,8 @@ namespace {
 
 using namespace Interfaces;
 
-struct Slot {
-    const char* name;
-    std::ptrdiff_t hostSlot;
-    std::ptrdiff_t compiled;
-};
-
 /// Every table here has the destructor at its head.
 constexpr std::ptrdiff_t kDestructor = 0;
-
-void expectSlots(const std::initializer_list<Slot>& table)
-{
-    for (const Slot& slot : table)
-        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
-}
 
 template <class Function>
 std::ptrdiff_t slot(Function member)

@@ -1,6 +1,7 @@
 // What the operator library exchanges with the main plug-in, and what Thinking Particles and 3ds Max call of it.
 #include "max/main_plugin/simulator_cache_interface.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 #include "thinking_particles/operators/birth.h"
 #include "thinking_particles/operators/force.h"
 #include "thinking_particles/operators/frame_loader.h"
@@ -13,18 +14,6 @@
 namespace {
 
 using namespace Interfaces;
-
-struct Slot {
-    const char* name;
-    std::ptrdiff_t hostSlot;
-    std::ptrdiff_t compiled;
-};
-
-void expectSlots(const std::vector<Slot>& table)
-{
-    for (const Slot& slot : table)
-        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
-}
 
 /// The slots of the operations that a class replaces, in the order in which its table holds them. The tables of the
 /// bases belong to 3ds Max and Thinking Particles; what the operator library relies on is this order.

@@ -1,6 +1,7 @@
 // The particle shader as the main plug-in drives it: its interface and the data block behind it.
 #include "max/particles/particle_shader_3dsmax.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,6 @@
 namespace {
 
 using namespace Interfaces;
-
-struct Field {
-    const char* name;
-    std::size_t offset;
-    std::size_t size;
-};
-
-struct Slot {
-    const char* name;
-    std::ptrdiff_t hostSlot;
-    std::ptrdiff_t compiled;
-};
-
-constexpr bool sameFields(const Field* expected, const Field* actual, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (expected[i].offset != actual[i].offset || expected[i].size != actual[i].size)
-            return false;
-    }
-    return true;
-}
 
 #define FIELD(Type, member)                                                                                            \
     Field                                                                                                              \
@@ -79,7 +59,7 @@ TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
     using I = IParticleShader3dsMax;
     // Slot 0 is the destructor; reading its neighbour's slot shows that it is there.
     constexpr std::ptrdiff_t kDestructor = 0;
-    const Slot table[] = {
+    expectSlots({
         {"getVolumeShader", 1, hostSlotOf(&I::getVolumeShader, kDestructor)},
         {"getParticleRendData", 2, hostSlotOf(&I::getParticleRendData, kDestructor)},
         {"getData", 3, hostSlotOf(&I::getData, kDestructor)},
@@ -96,10 +76,8 @@ TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
         {"computeBBox", 14, hostSlotOf(&I::computeBBox, kDestructor)},
         {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, kDestructor)},
         {"checkCameraType", 16, hostSlotOf(&I::checkCameraType, kDestructor)},
-    };
+    });
     EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the destructor takes the two entries before it";
-    for (const Slot& slot : table)
-        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
 }
 
 } // namespace

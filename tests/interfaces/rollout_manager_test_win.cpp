@@ -1,5 +1,6 @@
 // The rollout procedure of the Birth operator as 3ds Max calls it. Rollouts exist in the Windows build only.
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 #include "thinking_particles/rollouts/dg_manager.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ TEST(DGManager, KeepsTheSlotOrderOfARolloutProcedure)
     using M = ExposedManager;
     using P = ParamMap2UserDlgProc;
     constexpr std::ptrdiff_t kDestructor = 0;
-    const struct {
-        const char* name;
-        std::ptrdiff_t hostSlot;
-        std::ptrdiff_t compiled;
-    } table[] = {
+    expectSlots({
         {"DlgProc", 1, hostSlotOf(&M::DlgProc, kDestructor)},
         {"DeleteThis", 2, hostSlotOf(&M::DeleteThis, kDestructor)},
         {"SetThing", 3, hostSlotOf(&P::SetThing, kDestructor)},
@@ -30,9 +27,7 @@ TEST(DGManager, KeepsTheSlotOrderOfARolloutProcedure)
         {"Update", 5, hostSlotOf(static_cast<void (P::*)(TimeValue)>(&P::Update), kDestructor)},
         {"SetParamBlock", 6, hostSlotOf(&P::SetParamBlock, kDestructor)},
         {"bindControls", 7, hostSlotOf(&M::bindControls, kDestructor)},
-    };
-    for (const auto& slot : table)
-        EXPECT_EQ(slot.compiled, slot.hostSlot) << slot.name;
+    });
     EXPECT_EQ(compilerSlotOf(&M::DlgProc), 2) << "the destructor takes the two entries before it";
 }
 

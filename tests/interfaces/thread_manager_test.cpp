@@ -23,18 +23,18 @@ constexpr std::ptrdiff_t kNoDestructor = -1; ///< The tracker and the pool's acc
 TEST(ThreadManagerInterface, KeepsTheSlotsOfThePoolAndOfItsProcedures)
 {
     expectSlots({
-        {"ThreadManager::terminateThreads", hostSlotOf(&ThreadManager::terminateThreads, kDestructor), 1},
-        {"ThreadManager::runParallel", hostSlotOf(&ThreadManager::runParallel, kDestructor), 2},
-        {"ThreadManager::setThreadPriority", hostSlotOf(&ThreadManager::setThreadPriority, kDestructor), 3},
-        {"ThreadManager::startThreadIndexed", hostSlotOf(&ThreadManager::startThreadIndexed, kDestructor), 4},
-        {"ThreadManager::startThread", hostSlotOf(&ThreadManager::startThread, kDestructor), 5},
-        {"ThreadManager::setStackSize", hostSlotOf(&ThreadManager::setStackSize, kDestructor), 6},
-        {"ThreadManager::getCurrentThreadIndex", hostSlotOf(&ThreadManager::getCurrentThreadIndex, kDestructor), 7},
-        {"ThreadManager::getMemoryTracked", hostSlotOf(&ThreadManager::getMemoryTracked, kDestructor), 8},
-        {"ThreadProcedure::run", hostSlotOf(&ThreadProcedure::run, kDestructor), 1},
-        {"ThreadProcedure::getName", hostSlotOf(&ThreadProcedure::getName, kDestructor), 2},
-        {"ParallelProcedure::run", hostSlotOf(&ParallelProcedure::run, kDestructor), 1},
-        {"ParallelProcedure::getName", hostSlotOf(&ParallelProcedure::getName, kDestructor), 2},
+        {"ThreadManager::terminateThreads", 1, hostSlotOf(&ThreadManager::terminateThreads, kDestructor)},
+        {"ThreadManager::runParallel", 2, hostSlotOf(&ThreadManager::runParallel, kDestructor)},
+        {"ThreadManager::setThreadPriority", 3, hostSlotOf(&ThreadManager::setThreadPriority, kDestructor)},
+        {"ThreadManager::startThreadIndexed", 4, hostSlotOf(&ThreadManager::startThreadIndexed, kDestructor)},
+        {"ThreadManager::startThread", 5, hostSlotOf(&ThreadManager::startThread, kDestructor)},
+        {"ThreadManager::setStackSize", 6, hostSlotOf(&ThreadManager::setStackSize, kDestructor)},
+        {"ThreadManager::getCurrentThreadIndex", 7, hostSlotOf(&ThreadManager::getCurrentThreadIndex, kDestructor)},
+        {"ThreadManager::getMemoryTracked", 8, hostSlotOf(&ThreadManager::getMemoryTracked, kDestructor)},
+        {"ThreadProcedure::run", 1, hostSlotOf(&ThreadProcedure::run, kDestructor)},
+        {"ThreadProcedure::getName", 2, hostSlotOf(&ThreadProcedure::getName, kDestructor)},
+        {"ParallelProcedure::run", 1, hostSlotOf(&ParallelProcedure::run, kDestructor)},
+        {"ParallelProcedure::getName", 2, hostSlotOf(&ParallelProcedure::getName, kDestructor)},
     });
 }
 
@@ -42,14 +42,14 @@ TEST(ThreadManagerInterface, KeepsTheSlotsOfTheMemoryAccounts)
 {
     using Accounts = MemoryTrackerTagDataProvider;
     expectSlots({
-        {"attachMainThread", hostSlotOf(&Accounts::attachMainThread, kNoDestructor), 0},
-        {"detachMainThread", hostSlotOf(&Accounts::detachMainThread, kNoDestructor), 1},
-        {"isMainThreadAttached", hostSlotOf(&Accounts::isMainThreadAttached, kNoDestructor), 2},
-        {"isCurrentThreadMain", hostSlotOf(&Accounts::isCurrentThreadMain, kNoDestructor), 3},
-        {"collectTagData", hostSlotOf(&Accounts::collectTagData, kNoDestructor), 4},
-        {"MemoryTracker::registerProvider", hostSlotOf(&MemoryTracker::registerProvider, kNoDestructor), 3},
-        {"MemoryTracker::unregisterProvider", hostSlotOf(&MemoryTracker::unregisterProvider, kNoDestructor), 4},
-        {"MemoryTracker::report", hostSlotOf(&MemoryTracker::report, kNoDestructor), 5},
+        {"attachMainThread", 0, hostSlotOf(&Accounts::attachMainThread, kNoDestructor)},
+        {"detachMainThread", 1, hostSlotOf(&Accounts::detachMainThread, kNoDestructor)},
+        {"isMainThreadAttached", 2, hostSlotOf(&Accounts::isMainThreadAttached, kNoDestructor)},
+        {"isCurrentThreadMain", 3, hostSlotOf(&Accounts::isCurrentThreadMain, kNoDestructor)},
+        {"collectTagData", 4, hostSlotOf(&Accounts::collectTagData, kNoDestructor)},
+        {"MemoryTracker::registerProvider", 3, hostSlotOf(&MemoryTracker::registerProvider, kNoDestructor)},
+        {"MemoryTracker::unregisterProvider", 4, hostSlotOf(&MemoryTracker::unregisterProvider, kNoDestructor)},
+        {"MemoryTracker::report", 5, hostSlotOf(&MemoryTracker::report, kNoDestructor)},
     });
 }
 
