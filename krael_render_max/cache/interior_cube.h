@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cache/grid_channel_proxy.h"
 #include "cdrutils/vec.h"
 
 #include <emmintrin.h>
 
-/// Trilinear sampling of dense grids in the common case: at a point with cells on all sides. Nothing is clamped, the
-/// corners are found by strides, and each face of four is weighted in one vector.
+/// Trilinear sampling in the common case: at a point with cells on all sides. Nothing is clamped, the corners of a
+/// dense grid are found by strides, and each face of four is weighted in one vector. A grid that the reader library
+/// holds gets the same weights in one call.
 class InteriorCube {
 public:
     static bool fitsInside(const CDRUtils::Vec3i& n, const KUtils::Vector& p)
@@ -16,7 +18,8 @@ public:
 
     InteriorCube(const CDRUtils::Vec3i& n, const KUtils::Vector& p) : rowStride_(n.x), planeStride_(rowStride_ * n.y)
     {
-        index_ = int64_t(p.x) + int64_t(p.y) * rowStride_ + int64_t(p.z) * planeStride_;
+        cell_[0] = int(p.x), cell_[1] = int(p.y), cell_[2] = int(p.z);
+        index_ = cell_[0] + cell_[1] * rowStride_ + cell_[2] * planeStride_;
 
         const __m128 point = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
         const __m128 upper = _mm_sub_ps(point, _mm_cvtepi32_ps(_mm_cvttps_epi32(point)));
@@ -36,6 +39,21 @@ public:
         return _mm_cvtss_f32(_mm_add_ss(two, pick<1, 1, 1, 1>(two)));
     }
 
+    /// Either kind of storage, of the size that the cube was made for.
+    float sum(const GridChannelStorage<float>& storage) const
+    {
+        return storage.isVDB ? sumHeld(storage.vdbGrid, storage.vdbGridIndex) : sum(storage.data.begin());
+    }
+
+    /// The reader library sums the cube from the lower corner, with the weights x fastest, then y, then z.
+    float sumHeld(void* grid, int gridIndex) const
+    {
+        alignas(16) float weights[8];
+        _mm_store_ps(weights, bottomWeights_);
+        _mm_store_ps(weights + 4, topWeights_);
+        return vdbSumCube2x2(grid, gridIndex, cell_, weights);
+    }
+
 private:
     template <int A, int B, int C, int D>
     static __m128 pick(__m128 v)
@@ -51,6 +69,7 @@ private:
 
     int64_t rowStride_;
     int64_t planeStride_;
+    int cell_[3]; ///< The lower corner.
     int64_t index_;
     __m128 bottomWeights_;
     __m128 topWeights_;

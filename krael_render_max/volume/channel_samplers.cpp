@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 using CDRUtils::Vec3i;
@@ -142,25 +143,21 @@ template <WrapMask Wrap>
         sampleWeighted(stencil, *slots[weightSlot].storage, slots, out, count, weightedMask);
 }
 
-/// False when the point is near a border or a grid is held; some of the outputs may be written even so.
-[[gnu::always_inline]] inline bool sampleDenseInterior(const BoundSlots& bound, const Vector& p, float* out)
+/// False when the point is near a border, and nothing is written then.
+[[gnu::always_inline]] inline bool sampleInterior(const BoundSlots& bound, const Vector& p, float* out)
 {
     if (bound.empty() || !InteriorCube::fitsInside(bound.resolution(), p))
         return false;
     const InteriorCube cube(bound.resolution(), p);
-    return bound.all([&](int slot, const Storage& storage) {
-        if (storage.isVDB)
-            return false;
-        out[slot] = cube.sum(storage.data.begin());
-        return true;
-    });
+    bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage); });
+    return true;
 }
 
 template <WrapMask Wrap>
 void sampleChannelsTrilinear(const Channel* slots, const Vector& p, float* out, int count, uint32_t mask,
                              uint32_t weightedMask, int weightSlot)
 {
-    if (Wrap != NoWrap || weightedMask != 0 || !sampleDenseInterior(BoundSlots(slots, count, mask), p, out))
+    if (Wrap != NoWrap || weightedMask != 0 || !sampleInterior(BoundSlots(slots, count, mask), p, out))
         sampleTrilinearAnywhere<Wrap>(slots, p, out, count, mask, weightedMask, weightSlot);
 }
 
@@ -204,7 +201,14 @@ template <WrapMask Wrap>
         return sampleSplineAnywhere(bound, p, out, Wrap);
 
     const SplineStencil stencil = interiorSpline(p);
-    bound.sampleInto(out, [&](const Storage& storage) { return stencil.sumInterior(storage); });
+    std::optional<HeldSplineCube> held;
+    bound.sampleInto(out, [&](const Storage& storage) {
+        if (!storage.isVDB)
+            return stencil.sumInterior(storage);
+        if (!held)
+            held.emplace(stencil);
+        return held->sum(storage);
+    });
 }
 
 template <uint32_t... Wrap>

@@ -129,8 +129,8 @@ private:
             return volume_.sampleChannels(point, sample, plan_.request, nullptr, time_, plan_.sampler);
 
         sample = {{}, point, {}};
-        if (plan_.lookup == Lookup::DenseTrilinear && InteriorCube::fitsInside(volume_.gridSize, point)) [[likely]]
-            readDenseSlots(volume_, InteriorCube(volume_.gridSize, point), plan_.request, sample.values);
+        if (plan_.lookup == Lookup::InlineTrilinear && InteriorCube::fitsInside(volume_.gridSize, point)) [[likely]]
+            readInteriorSlots(volume_, InteriorCube(volume_.gridSize, point), plan_.request, sample.values);
         else
             readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
     }

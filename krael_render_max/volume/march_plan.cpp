@@ -49,7 +49,8 @@ Lookup sufficientLookup(const VolumeShader& volume, ChannelRequests request, Sam
     if (!volume.flags.has(VolumeFlag::GridSet) || volume.params.motionBlur ||
         volume.flags.hasAny(kShadingTextures | VolumeFlag::DisplacementReady))
         return Lookup::Full;
-    return sampler == Sampler::Trilinear && isDenseRequest(volume, request) ? Lookup::DenseTrilinear : Lookup::Plain;
+    return sampler == Sampler::Trilinear && isInteriorRequest(volume, request) ? Lookup::InlineTrilinear
+                                                                               : Lookup::Plain;
 }
 
 } // namespace

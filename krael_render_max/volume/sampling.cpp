@@ -48,12 +48,12 @@ float fractionBeforeGizmo(const VolumeShader& volume, const Vector& point, const
 
 } // namespace
 
-bool isDenseRequest(const VolumeShader& volume, ChannelRequests request)
+bool isInteriorRequest(const VolumeShader& volume, ChannelRequests request)
 {
     request.clear(ChannelRequest::NoTextureCoords);
     for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
         const GridChannelProxy<float>& channel = volume.channelSlots[slot];
-        if (!channel.valid || (!channel.storage->isVDB && channel.storage->resolution == volume.gridSize))
+        if (!channel.valid || channel.storage->resolution == volume.gridSize)
             request.clear(requestFor(ChannelSlot::Enum(slot)));
     }
     return request.isEmpty();

@@ -24,19 +24,19 @@
     }
 }
 
-/// Whether `readDenseSlots` can serve a request: it asks for mapped values only, and from dense grids of the
-/// volume's own size.
-bool isDenseRequest(const VolumeShader& volume, ChannelRequests request);
+/// Whether `readInteriorSlots` can serve a request: it asks for mapped values only, and from grids of the volume's
+/// own size, dense or held by the reader library.
+bool isInteriorRequest(const VolumeShader& volume, ChannelRequests request);
 
-/// The same as `readSlots` with the trilinear sampler, for a dense request at a point inside the grid. Shadow rays
+/// The same as `readSlots` with the trilinear sampler, for such a request at a point inside the grid. Shadow rays
 /// take most of a render's samples, and nearly all of them here.
-[[gnu::always_inline]] inline void readDenseSlots(const VolumeShader& volume, const InteriorCube& cube,
-                                                  ChannelRequests request, float* values)
+[[gnu::always_inline]] inline void readInteriorSlots(const VolumeShader& volume, const InteriorCube& cube,
+                                                     ChannelRequests request, float* values)
 {
 #pragma GCC unroll 4
     for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
         const GridChannelProxy<float>& channel = volume.channelSlots[slot];
         if (request.bits() >> slot & 1)
-            values[slot] = volume.channelMapping[slot](channel.valid ? cube.sum(channel.storage->data.begin()) : 0.0f);
+            values[slot] = volume.channelMapping[slot](channel.valid ? cube.sum(*channel.storage) : 0.0f);
     }
 }

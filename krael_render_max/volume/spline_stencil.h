@@ -73,27 +73,39 @@ struct SplineStencil {
 
     /// For consecutive taps, which a dense grid finds by strides and a held grid sums in one call.
     template <typename T>
-    [[gnu::always_inline]] T sumInterior(const GridChannelStorage<T>& storage) const
-    {
-        if (storage.isVDB)
-            return T(sumHeld(*this, storage.vdbGrid, storage.vdbGridIndex));
-
-        const int64_t rowStride = storage.resolution.x;
-        const int64_t planeStride = rowStride * storage.resolution.y;
-        const T* const corner = storage.data.begin() + x.cells[0] + y.cells[0] * rowStride + z.cells[0] * planeStride;
-        const auto row = [&](const T* v) { return x.blend([v](int i) { return v[i]; }); };
-        const auto plane = [&](const T* v) { return y.blend([&](int j) { return row(v + j * rowStride); }); };
-        return z.blend([&](int k) { return plane(corner + k * planeStride); });
-    }
-
-private:
-    static float sumHeld(SplineStencil stencil, void* grid, int gridIndex)
-    {
-        const auto& [x, y, z] = stencil;
-        float weights[27];
-        for (int tap = 0; tap < 27; ++tap)
-            weights[tap] = x.weights[tap % 3] * y.weights[tap / 3 % 3] * z.weights[tap / 9];
-        const int center[3] = {x.cells[1], y.cells[1], z.cells[1]};
-        return vdbSumCube3x3(grid, gridIndex, center, weights, 0.0f);
-    }
+    [[gnu::always_inline]] T sumInterior(const GridChannelStorage<T>& storage) const;
 };
+
+/// An interior stencil as the reader libraries take it: 27 weights x fastest, then y, then z, around the centre.
+/// Worked out once for all the held grids of a sample.
+struct HeldSplineCube {
+    explicit HeldSplineCube(const SplineStencil& stencil)
+        : center{stencil.x.cells[1], stencil.y.cells[1], stencil.z.cells[1]}
+    {
+        for (int tap = 0; tap < 27; ++tap)
+            weights[tap] = stencil.x.weights[tap % 3] * stencil.y.weights[tap / 3 % 3] * stencil.z.weights[tap / 9];
+    }
+
+    template <typename T>
+    T sum(const GridChannelStorage<T>& storage) const
+    {
+        return T(vdbSumCube3x3(storage.vdbGrid, storage.vdbGridIndex, center, weights, 0.0f));
+    }
+
+    int center[3];
+    float weights[27];
+};
+
+template <typename T>
+[[gnu::always_inline]] inline T SplineStencil::sumInterior(const GridChannelStorage<T>& storage) const
+{
+    if (storage.isVDB)
+        return HeldSplineCube(*this).sum(storage);
+
+    const int64_t rowStride = storage.resolution.x;
+    const int64_t planeStride = rowStride * storage.resolution.y;
+    const T* const corner = storage.data.begin() + x.cells[0] + y.cells[0] * rowStride + z.cells[0] * planeStride;
+    const auto row = [&](const T* v) { return x.blend([v](int i) { return v[i]; }); };
+    const auto plane = [&](const T* v) { return y.blend([&](int j) { return row(v + j * rowStride); }); };
+    return z.blend([&](int k) { return plane(corner + k * planeStride); });
+}

@@ -23,8 +23,8 @@ struct alignas(16) VolumeSegment {
     /// How much of `sampleChannels` a march needs. All three give the same values.
     enum class Lookup : uint8_t {
         Full,
-        Plain,          ///< Nothing moves the sample points, and no texture needs their coordinates.
-        DenseTrilinear, ///< Plain, and simple enough to be done inline.
+        Plain,           ///< Nothing moves the sample points, and no texture needs their coordinates.
+        InlineTrilinear, ///< Plain, and simple enough to be done inline.
     };
 
     /// What is the same for all steps. The first one works it out.
