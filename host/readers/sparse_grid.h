@@ -30,7 +30,8 @@ public:
     void set(const Vec3i& cell, float value, bool active);
     void fill(const CellBox& cells, float value, bool active);
 
-    /// Calls `visit(value)` for the Width^3 cells from `corner` upwards, x fastest. They are clamped into the grid.
+    /// Calls `visit(value)` for the Width^3 cells from `corner` upwards, x fastest. They are clamped into the grid,
+    /// whose table of bricks must be addressable in 32-bit ints: kMaxBricks sees to that.
     template <int Width, class Visitor>
     void forEachInCube(const Vec3i& corner, Visitor&& visit) const;
 
@@ -71,6 +72,10 @@ private:
         int firstActiveFrom(int index) const;
     };
 
+    /// The values of forEachInCube for a cube that crosses the walls of bricks or of the grid, x fastest.
+    template <int Width>
+    void gatherAcrossBricks(const Vec3i& corner, float* values) const;
+
     static int indexInBrick(const Vec3i& cell)
     {
         constexpr int kMask = kBrickWidth - 1;
@@ -101,10 +106,12 @@ private:
 template <int Width, class Visitor>
 void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
 {
+    // Render threads sum a cube for nearly every sample, and most cubes lie inside one brick.
     const auto staysInBrick = [&](int first, int size) {
         return first >= 0 && first <= size - Width && (first & (kBrickWidth - 1)) <= kBrickWidth - Width;
     };
-    if (staysInBrick(corner.x, size_.x) && staysInBrick(corner.y, size_.y) && staysInBrick(corner.z, size_.z)) {
+    if (staysInBrick(corner.x, size_.x) && staysInBrick(corner.y, size_.y) && staysInBrick(corner.z, size_.z))
+        [[likely]] {
         const float* values = &brickAt(corner).values[indexInBrick(corner)];
 #pragma GCC unroll 27
         for (int i = 0; i < Width * Width * Width; ++i)
@@ -112,13 +119,39 @@ void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
         return;
     }
 
-    const auto clamped = [](int64_t coordinate, int size) { return int(std::clamp<int64_t>(coordinate, 0, size - 1)); };
-    for (int64_t z = 0; z < Width; ++z) {
-        for (int64_t y = 0; y < Width; ++y) {
-            for (int64_t x = 0; x < Width; ++x)
-                visit(at(
-                    {clamped(corner.x + x, size_.x), clamped(corner.y + y, size_.y), clamped(corner.z + z, size_.z)}));
+    // Gathered apart, so that the visitor's state can stay in registers.
+    float values[Width * Width * Width];
+    gatherAcrossBricks<Width>(corner, values);
+#pragma GCC unroll 27
+    for (const float value : values)
+        visit(value);
+}
+
+template <int Width>
+[[gnu::noinline]] void SparseGrid::gatherAcrossBricks(const Vec3i& corner, float* values) const
+{
+    // Clamped and split once for each axis, every cell is a brick and a place in it.
+    struct Axis {
+        int bricks[Width]; ///< Brick coordinates, times the stride of the brick table along the axis.
+        int places[Width]; ///< Places in the brick, times the stride of a brick along the axis.
+    };
+    const auto split = [](int first, int size, int brickStride, int placeStride) {
+        Axis axis;
+        for (int i = 0; i < Width; ++i) {
+            const int cell = int(std::clamp<int64_t>(int64_t(first) + i, 0, size - 1));
+            axis.bricks[i] = (cell >> kBrickShift) * brickStride;
+            axis.places[i] = (cell & (kBrickWidth - 1)) * placeStride;
         }
+        return axis;
+    };
+    const Axis x = split(corner.x, size_.x, 1, 1);
+    const Axis y = split(corner.y, size_.y, brickCounts_.x, kBrickWidth);
+    const Axis z = split(corner.z, size_.z, brickCounts_.x * brickCounts_.y, kBrickWidth * kBrickWidth);
+#pragma GCC unroll 27
+    for (int i = 0; i < Width * Width * Width; ++i) {
+        const int dx = i % Width, dy = i / Width % Width, dz = i / (Width * Width);
+        values[i] = brick(size_t(x.bricks[dx] + y.bricks[dy] + z.bricks[dz]))
+                        .values[x.places[dx] + y.places[dy] + z.places[dz]];
     }
 }
 

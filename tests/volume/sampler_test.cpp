@@ -103,6 +103,18 @@ TEST(Samplers, HeldGridsEqualDenseOnesAlsoWhenSampledTogether)
     }
 }
 
+TEST(Samplers, HeldGridsGiveTheVeryValuesOfDenseOnesInsideTheGrid)
+{
+    const auto dense = makeChannel(kSize, [](const Vector& p) { return std::max(0.0f, bumpy(p)); });
+    const auto held = heldCopy(dense);
+    const Vector last = (kSize - Vec3i{1, 1, 1}).toVector();
+    for (const Vector& p : pointsAllAround()) {
+        if (p.x >= 0.0f && p.y >= 0.0f && p.z >= 0.0f && p.x < last.x && p.y < last.y && p.z < last.z) {
+            ASSERT_EQ(sample(held, Sampler::Trilinear, p), sample(dense, Sampler::Trilinear, p)) << p.x << p.y << p.z;
+        }
+    }
+}
+
 TEST(Samplers, StayInsideTheGridWhateverThePoint)
 {
     for (const Vec3i& size : {kSize, Vec3i{1, 1, 1}, Vec3i{2, 3, 1}}) {

@@ -58,11 +58,24 @@ void forEachAround(void* grid, const int cell[3], Visitor&& visit)
     gridOf(grid).forEachInCube<Width>({cell[0] - kBelow, cell[1] - kBelow, cell[2] - kBelow}, visit);
 }
 
-template <int Width>
-float sumCube(void* grid, const int cell[3], const float* weights)
+/// In the order of the bridge's own sum over a dense cube, so that a held grid gives the same picture as a dense one,
+/// and without a long chain of dependent additions.
+float sumCube2x2(void* grid, const int cell[3], const float* weights)
+{
+    float faces[4]; // The lower face, then the upper one added.
+    int corner = 0;
+    forEachAround<2>(grid, cell, [&](float value) {
+        const float term = value * weights[corner];
+        faces[corner & 3] = corner < 4 ? term : faces[corner & 3] + term;
+        ++corner;
+    });
+    return (faces[0] + faces[2]) + (faces[1] + faces[3]);
+}
+
+float sumCube3x3(void* grid, const int cell[3], const float* weights)
 {
     float sum = 0.0f;
-    forEachAround<Width>(grid, cell, [&](float value) { sum += *weights++ * value; });
+    forEachAround<3>(grid, cell, [&](float value) { sum += *weights++ * value; });
     return sum;
 }
 
@@ -96,12 +109,12 @@ void ReadVDBminMax(void* grid, int, float* min, float* max)
 
 float SumVDBcube2x2(void* grid, int, const int cell[3], const float weights[8])
 {
-    return sumCube<2>(grid, cell, weights);
+    return sumCube2x2(grid, cell, weights);
 }
 
 float SumVDBcube3x3(void* grid, int, const int cell[3], const float weights[27], float /*extra*/)
 {
-    return sumCube<3>(grid, cell, weights);
+    return sumCube3x3(grid, cell, weights);
 }
 
 void MinMaxVDBcube2x2(void* grid, int, const int cell[3], float* min, float* max)
