@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,16 +97,21 @@ const fs::path& scratchDir()
 
 } // namespace Bench
 
-/// With a name, runs that benchmark; without, lists the names.
+/// With a name, runs that benchmark; without, lists the names. A benchmark that cannot measure fails the program.
 int main(int argc, char** argv)
 {
     for (const auto& [name, measure] : Bench::entries()) {
         if (argc < 2) {
             std::puts(name.c_str());
         } else if (name == argv[1]) {
-            const auto [ours, reference, unit] = measure();
-            std::printf("%-18s ours %9.2f %-2s   reference %9.2f %-2s   %.3f\n", name.c_str(), ours, unit, reference,
-                        unit, ours / reference);
+            try {
+                const auto [ours, reference, unit] = measure();
+                std::printf("%-18s ours %9.2f %-2s   reference %9.2f %-2s   %.3f\n", name.c_str(), ours, unit,
+                            reference, unit, ours / reference);
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.what());
+                return 1;
+            }
         }
     }
 }

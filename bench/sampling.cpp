@@ -1,6 +1,6 @@
 // The inner loop against bare loops over a plain array, along the same camera rays through a dense grid.
 
-#include "bench/harness.h"
+#include "bench/rays.h"
 #include "volume/channel_samplers.h"
 #include "volume/illuminator.h"
 #include "volume/ramp.h"
@@ -15,10 +15,9 @@ using KUtils::Vector;
 
 namespace {
 
+using Bench::kRaySteps;
+
 constexpr int kCells = 256;
-constexpr int kPixels = 128;   // Along each side of the image.
-constexpr int kRaySteps = 250; // Of one cell each.
-constexpr double kSamples = double(kPixels) * kPixels * kRaySteps;
 constexpr float kExtinction = -0.02f;
 
 GridChannelProxy<float> makeSmoke()
@@ -32,18 +31,6 @@ GridChannelProxy<float> makeSmoke()
         smoke.denseValues()[cell] = 0.55f + 0.4f * std::sin(0.11f * p.x + 0.07f * p.y + 0.05f * p.z);
     }
     return smoke;
-}
-
-/// Calls `trace(origin, step)` for each pixel. The rays fan out a little, and stay clear of the grid's walls.
-template <typename Trace>
-void forEachRay(Trace&& trace)
-{
-    for (int row = 0; row < kPixels; ++row) {
-        for (int column = 0; column < kPixels; ++column) {
-            const float u = float(column) / kPixels - 0.5f, v = float(row) / kPixels - 0.5f;
-            trace(Vector(128.0f + 64.0f * u, 2.3f, 128.0f + 64.0f * v), Vector(0.2f * u, 1.0f, 0.2f * v));
-        }
-    }
 }
 
 [[gnu::always_inline]] inline float bareTrilinear(const float* grid, const Vector& p)
@@ -78,33 +65,6 @@ void forEachRay(Trace&& trace)
     return z.blend(plane(v - kCells * kCells), plane(v), plane(v + kCells * kCells));
 }
 
-/// Times two ways to the same sum, and makes sure that it is the same.
-template <typename Ours, typename Bare>
-Bench::Result compare(Ours ours, Bare bare)
-{
-    double ourSum = 0.0, bareSum = 0.0;
-    const auto render = [](auto trace, double& sum) {
-        sum = 0.0;
-        forEachRay([&](const Vector& origin, const Vector& step) { sum += trace(origin, step); });
-    };
-    const double ourTime = Bench::time([&] { render(ours, ourSum); });
-    const double bareTime = Bench::time([&] { render(bare, bareSum); });
-    if (!(std::abs(ourSum / bareSum - 1.0) < 1e-3))
-        throw std::logic_error("the reference computes something else");
-    return Bench::nanosecondsEach(ourTime, bareTime, kSamples);
-}
-
-template <typename Sample>
-auto summedAlongRay(Sample sample)
-{
-    return [sample] [[gnu::flatten]] (const Vector& origin, const Vector& step) {
-        float sum = 0.0f;
-        for (int i = 1; i <= kRaySteps; ++i)
-            sum += sample(origin + step * float(i));
-        return sum;
-    };
-}
-
 template <Sampler kSampler, float (*kBare)(const float*, const Vector&)>
 Bench::Result sampleOneChannel()
 {
@@ -115,7 +75,7 @@ Bench::Result sampleOneChannel()
         return value;
     };
     const auto bare = [grid = smoke.denseValues()](const Vector& p) { return kBare(grid, p); };
-    return compare(summedAlongRay(ours), summedAlongRay(bare));
+    return Bench::compareAlongRays(Bench::summedAlongRay(ours), Bench::summedAlongRay(bare));
 }
 
 class NoLights final : public VolumeShader::Illuminator {
@@ -162,7 +122,7 @@ Bench::Result march()
         }
         return color.sum();
     };
-    return compare(ours, bare);
+    return Bench::compareAlongRays(ours, bare);
 }
 
 const Bench::Registration registered[] = {

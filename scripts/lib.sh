@@ -7,7 +7,7 @@ native_packages=(g++ cmake ninja-build ccache zlib1g-dev googletest libtomlplusp
                  libtinyexr-dev libopenvdb-dev libboost-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb fonts-liberation)
 format_packages=(clang-format git)
-bench_packages=(libbenchmark-dev libnanoflann-dev libembree-dev libfftw3-dev)
+bench_packages=(libbenchmark-dev libnanoflann-dev libembree-dev libfftw3-dev libopenvdb-tools)
 fuzz_packages=(clang-19 libclang-rt-19-dev llvm-19) # The default Clang 14 cannot compile range views.
 
 fail() {
