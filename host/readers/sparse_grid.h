@@ -30,8 +30,7 @@ public:
     void set(const Vec3i& cell, float value, bool active);
     void fill(const CellBox& cells, float value, bool active);
 
-    /// Calls `visit(value)` for the Width^3 cells from `corner` upwards, x fastest. They are clamped into the grid,
-    /// whose table of bricks must be addressable in 32-bit ints: kMaxBricks sees to that.
+    /// Calls `visit(value)` for the Width^3 cells from `corner` upwards, x fastest. They are clamped into the grid.
     template <int Width, class Visitor>
     void forEachInCube(const Vec3i& corner, Visitor&& visit) const;
 
@@ -132,13 +131,13 @@ template <int Width>
 {
     // Clamped and split once for each axis, every cell is a brick and a place in it.
     struct Axis {
-        int bricks[Width]; ///< Brick coordinates, times the stride of the brick table along the axis.
-        int places[Width]; ///< Places in the brick, times the stride of a brick along the axis.
+        ptrdiff_t bricks[Width]; ///< Brick coordinates, times the stride of the brick table along the axis.
+        ptrdiff_t places[Width]; ///< Places in the brick, times the stride of a brick along the axis.
     };
-    const auto split = [](int first, int size, int brickStride, int placeStride) {
+    const auto split = [](int first, int size, ptrdiff_t brickStride, ptrdiff_t placeStride) {
         Axis axis;
         for (int i = 0; i < Width; ++i) {
-            const int cell = int(std::clamp<int64_t>(int64_t(first) + i, 0, size - 1));
+            const ptrdiff_t cell = std::clamp<ptrdiff_t>(ptrdiff_t{first} + i, 0, size - 1);
             axis.bricks[i] = (cell >> kBrickShift) * brickStride;
             axis.places[i] = (cell & (kBrickWidth - 1)) * placeStride;
         }
@@ -146,12 +145,13 @@ template <int Width>
     };
     const Axis x = split(corner.x, size_.x, 1, 1);
     const Axis y = split(corner.y, size_.y, brickCounts_.x, kBrickWidth);
-    const Axis z = split(corner.z, size_.z, brickCounts_.x * brickCounts_.y, kBrickWidth * kBrickWidth);
+    const Axis z = split(corner.z, size_.z, ptrdiff_t{brickCounts_.x} * brickCounts_.y, kBrickWidth * kBrickWidth);
+    const std::atomic<Brick*>* const table = bricks_.data();
 #pragma GCC unroll 27
     for (int i = 0; i < Width * Width * Width; ++i) {
         const int dx = i % Width, dy = i / Width % Width, dz = i / (Width * Width);
-        values[i] = brick(size_t(x.bricks[dx] + y.bricks[dy] + z.bricks[dz]))
-                        .values[x.places[dx] + y.places[dy] + z.places[dz]];
+        const Brick& brick = *table[x.bricks[dx] + y.bricks[dy] + z.bricks[dz]].load(std::memory_order_acquire);
+        values[i] = brick.values[size_t(x.places[dx] + y.places[dy] + z.places[dz])];
     }
 }
 
