@@ -2,41 +2,100 @@
 
 #include "max/main_plugin/simulator_cache_interface.h"
 #include "maxsdk/core.h"
+#include "maxsdk/heap.h"
+
+#include <algorithm>
 
 FrameLoader* theFrameLoader = nullptr;
 uint64_t cachedFramesEpoch = 0;
 
 namespace {
 
+/// Which file of which frame a node shows at one time.
+struct FrameChoice {
+    CDRUtils::CdrString path;
+    int frameNumber = 0;
+};
+
 struct CachedFrame {
     uint32_t nodeHandle; ///< Unlike its address, a node's handle is never reused.
     CindraFrameData* frame;
+    int frameNumber;
+    char* path; ///< Our own copy, on the 3ds Max heap; null with no frame.
 };
 
 /// Not a CdrArray: that empties itself when it cannot grow, and the frames in it would never be released.
 Tab<CachedFrame> cachedFrames;
 TimeValue cachedTime = kTimeNegInfinity;
 
-CindraFrameData* loadFrameOf(INode& node, TimeValue time)
+/// False when the node is no simulator.
+bool chooseFrame(INode& node, TimeValue time, FrameChoice& choice)
 {
     Object* const object = node.GetObjectRef() ? node.GetObjectRef()->FindBaseObject() : nullptr;
     const auto* cache = static_cast<SimulatorCacheInterface*>(
         object ? object->GetInterface(SimulatorCacheInterface::kInterfaceId) : nullptr);
     if (!cache)
-        return nullptr;
+        return false;
 
     constexpr auto kItem = SimulatorCacheInterface::Item::Particles;
-    CDRUtils::CdrString path;
-    cache->getCachePath(path, kItem);
+    cache->getCachePath(choice.path, kItem);
     float unusedFraction;
     int unusedFrame;
-    const int frameNumber = cache->getCacheTime(time, kItem, &unusedFraction, &unusedFrame) / GetTicksPerFrame();
+    choice.frameNumber = cache->getCacheTime(time, kItem, &unusedFraction, &unusedFrame) / GetTicksPerFrame();
+    return true;
+}
+
+/// Null when there is no such frame, or no memory to remember where it came from.
+void loadFrame(CachedFrame& cached, const FrameChoice& choice)
+{
+    const std::string_view path = choice.path.view();
+    cached.path = static_cast<char*>(MAX_malloc(path.size() + 1));
+    if (!cached.path)
+        return;
+    std::copy(path.begin(), path.end(), cached.path);
+    cached.path[path.size()] = '\0';
+    cached.frameNumber = choice.frameNumber;
 
     CindraFrameData* frame = nullptr;
-    const int failure = theFrameLoader->loadFrame(frame, frameNumber, path.ptr(), nullptr, /*exact=*/true,
-                                                  /*openWithoutWaiting=*/true, /*releasePrevious=*/false,
-                                                  /*notShareable=*/false, /*headerOnly=*/false);
-    return failure ? nullptr : frame;
+    const int failure = theFrameLoader->loadFrame(frame, choice.frameNumber, choice.path.ptr(), nullptr,
+                                                  /*exact=*/true, /*openWithoutWaiting=*/true,
+                                                  /*releasePrevious=*/false, /*notShareable=*/false,
+                                                  /*headerOnly=*/false);
+    cached.frame = failure ? nullptr : frame;
+}
+
+void release(CachedFrame& cached)
+{
+    if (cached.frame && theFrameLoader)
+        theFrameLoader->releaseFrame(cached.frame);
+    MAX_free(cached.path);
+    cached = {cached.nodeHandle, nullptr, 0, nullptr};
+}
+
+/// Whether the node of a frame still shows that frame at `time`.
+bool stillShows(const CachedFrame& cached, TimeValue time)
+{
+    INode* const node = GetCOREInterface()->GetINodeByHandle(cached.nodeHandle);
+    FrameChoice choice;
+    return cached.frame && node && chooseFrame(*node, time, choice) && choice.frameNumber == cached.frameNumber &&
+           choice.path == cached.path;
+}
+
+/// Keeps the frames that `time` still shows, such as those of the steps within one frame, and gives back all others
+/// before anything new is loaded, so that two frames of a big grid are never held at once. A failure is tried again.
+void moveToTime(TimeValue time)
+{
+    int kept = 0;
+    for (CachedFrame& cached : cachedFrames) {
+        if (stillShows(cached, time)) {
+            cachedFrames[kept++] = cached;
+        } else {
+            release(cached);
+            ++cachedFramesEpoch;
+        }
+    }
+    cachedFrames.SetCount(kept);
+    cachedTime = time;
 }
 
 } // namespace
@@ -45,10 +104,8 @@ CindraFrameData* getCachedFrame(TimeValue time, INode* node)
 {
     if (!node || !theFrameLoader)
         return nullptr;
-    if (time != cachedTime) {
-        dropCachedFrames();
-        cachedTime = time;
-    }
+    if (time != cachedTime)
+        moveToTime(time);
 
     for (const CachedFrame& cached : cachedFrames) {
         if (cached.nodeHandle == node->GetHandle())
@@ -56,17 +113,18 @@ CindraFrameData* getCachedFrame(TimeValue time, INode* node)
     }
 
     // The entry comes first, so that no frame is loaded that could not be given back.
-    if (!cachedFrames.Append({node->GetHandle(), nullptr}))
+    if (!cachedFrames.Append({node->GetHandle(), nullptr, 0, nullptr}))
         return nullptr;
-    return cachedFrames[cachedFrames.Count() - 1].frame = loadFrameOf(*node, time);
+    FrameChoice choice;
+    if (chooseFrame(*node, time, choice))
+        loadFrame(cachedFrames[cachedFrames.Count() - 1], choice);
+    return cachedFrames[cachedFrames.Count() - 1].frame;
 }
 
 void dropCachedFrames()
 {
-    for (const CachedFrame& cached : cachedFrames) {
-        if (cached.frame && theFrameLoader)
-            theFrameLoader->releaseFrame(cached.frame);
-    }
+    for (CachedFrame& cached : cachedFrames)
+        release(cached);
     cachedFrames.SetCount(0);
     cachedTime = kTimeNegInfinity;
     ++cachedFramesEpoch;

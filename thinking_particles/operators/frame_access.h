@@ -12,7 +12,9 @@ extern FrameLoader* theFrameLoader;
 /// The frame that a simulator node shows at `time`; null without a node, a simulator, a loader or a readable file.
 ///
 /// Each node's answer, a failure too, is remembered until another time is asked for or `dropCachedFrames` is called.
-/// The frame is good for just that long, and whoever got one may use `theFrameLoader`.
+/// At another time a frame that the node still shows is kept, and handed out again without loading; so are the
+/// frames of other nodes that still show theirs. The frame is good until `cachedFramesEpoch` changes, and whoever
+/// got one may use `theFrameLoader`.
 CindraFrameData* getCachedFrame(TimeValue time, INode* node);
 
 void dropCachedFrames();

@@ -106,6 +106,26 @@ TEST_F(OperatorLibrary, EachSimulatorHasItsOwnFrameAtOneTime)
     EXPECT_EQ(loader.counts().releases, 4);
 }
 
+TEST_F(OperatorLibrary, StepsWithinOneFrameLoadItOnce)
+{
+    particles.add({});
+    OperatorNode& position = addPositionOf(addPass());
+    const auto smokeOf = [&](std::vector<CacheWriter::Frame> frames) -> const std::vector<float>& {
+        OperatorNode& sample = addOperator("Sample", &addSimulator(frames));
+        sample.connect(Sample::InPosition, position);
+        return probe<float>(sample, Sample::OutSmoke);
+    };
+    const std::vector<float>& moving = smokeOf({smokeFrame({2, 2, 2}, 1), smokeFrame({2, 2, 2}, 2)});
+    const std::vector<float>& still = smokeOf({smokeFrame({2, 2, 2}, 5)});
+
+    for (int step = 0; step < 8; ++step)
+        system.step(kFrame / 4);
+    EXPECT_THAT(moving, ElementsAre(1, 1, 1, 1, 2, 2, 2, 2));
+    EXPECT_THAT(still, ElementsAre(5, 5, 5, 5, 5, 5, 5, 5));
+    EXPECT_EQ(loader.counts().requests, 3);
+    EXPECT_EQ(loader.counts().releases, 1);
+}
+
 TEST_F(OperatorLibrary, NothingHappensWithoutANodeACacheOrALoader)
 {
     CacheWriter::Frame frame = smokeFrame({2, 2, 2}, 0.5f);
