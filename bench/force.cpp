@@ -42,13 +42,19 @@ void sampleBare(const CacheWriter::Frame& frame, const std::vector<Point3>& poin
     benchmark::DoNotOptimize(velocities.data());
 }
 
-Bench::Result force()
+CacheWriter::Frame windFrame(float phase = 0.0f)
 {
     CacheWriter::Frame frame({kSize, kSize, kSize});
     for (int axis = 0; axis < 3; ++axis)
-        frame.addGrid(GridChannels::Enum(GridChannels::ChVelX + axis),
-                      [&](int x, int y, int z) { return std::sin(0.1f * x + axis) * std::cos(0.07f * (y + z)); });
+        frame.addGrid(GridChannels::Enum(GridChannels::ChVelX + axis), [&](int x, int y, int z) {
+            return std::sin(0.1f * x + axis + phase) * std::cos(0.07f * (y + z));
+        });
+    return frame;
+}
 
+Bench::Result force()
+{
+    const CacheWriter::Frame frame = windFrame();
     TestSupport::ParticleScene scene(Bench::binDir(), Bench::scratchDir());
     Particles::OperatorNode& node = scene.addOperator("Force", &scene.addSimulator({frame}));
     node.connect(ThinkingParticleForce::InParticle, scene.addPass());
@@ -66,6 +72,31 @@ Bench::Result force()
                                   kParticles);
 }
 
-const Bench::Registration registered[] = {{"force", force}};
+/// A few particles, so that loading the frame is most of a step: four steps within each frame against one.
+Bench::Result forceSubsteps()
+{
+    TestSupport::ParticleScene scene(Bench::binDir(), Bench::scratchDir());
+    Particles::OperatorNode& node = scene.addOperator("Force", &scene.addSimulator({windFrame(), windFrame(1.0f)}));
+    node.connect(ThinkingParticleForce::InParticle, scene.addPass());
+    const std::vector<Point3> points = scatterPoints();
+    for (size_t i = 0; i < points.size(); i += 1000)
+        scene.system.particles().add({.position = points[i], .velocity = {}});
+
+    // Each call runs its steps within one frame, and ends at the start of the other frame.
+    TimeValue now = 0;
+    const auto stepsThroughEachFrame = [&](int steps) {
+        return [&scene, &now, steps] {
+            const TimeValue step = scene.kFrame / steps;
+            const TimeValue next = now < scene.kFrame ? scene.kFrame : 0;
+            for (int i = 1; i < steps; ++i)
+                scene.system.step(step);
+            scene.system.step(next - now - (steps - 1) * step);
+            now = next;
+        };
+    };
+    return Bench::milliseconds(Bench::time(stepsThroughEachFrame(4)), Bench::time(stepsThroughEachFrame(1)));
+}
+
+const Bench::Registration registered[] = {{"force", force}, {"force-substeps", forceSubsteps}};
 
 } // namespace
