@@ -20,6 +20,15 @@ private:
     std::int64_t before_ = Host::Heap::liveBlocks();
 };
 
+/// Counts the bytes allocated within the scope, freed or not.
+class GrantedBytes {
+public:
+    std::int64_t count() const { return Host::Heap::grantedBytes() - before_; }
+
+private:
+    std::int64_t before_ = Host::Heap::grantedBytes();
+};
+
 /// Makes the `n`-th allocation within the scope fail (1 is the first), and with `andLater` all that follow it.
 class FailAllocation {
 public:

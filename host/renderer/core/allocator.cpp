@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kAbsurdSize = std::size_t{1} << 39;
 
 std::atomic<std::int64_t> liveBlockCount;
+std::atomic<std::int64_t> grantedByteCount;
 std::atomic<std::size_t> sizeLimit = kAbsurdSize;
 
 std::atomic<bool> failureArmed;
@@ -45,6 +46,7 @@ void* allocate(std::size_t bytes, int addedBlocks, Obtain obtain)
         return nullptr;
     }
     liveBlockCount.fetch_add(addedBlocks, std::memory_order_relaxed);
+    grantedByteCount.fetch_add(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
     Host::Heap::account(bytes);
     return block;
 }
@@ -82,6 +84,11 @@ namespace Host::Heap {
 CINDRA_EXPORT std::int64_t liveBlocks() noexcept
 {
     return liveBlockCount;
+}
+
+CINDRA_EXPORT std::int64_t grantedBytes() noexcept
+{
+    return grantedByteCount;
 }
 
 CINDRA_EXPORT void failRequest(std::int64_t n, bool andLater) noexcept

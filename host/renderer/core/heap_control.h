@@ -13,6 +13,9 @@ inline constexpr std::size_t kNoSizeLimit = SIZE_MAX;
 /// Blocks allocated and not yet freed, by all threads and modules.
 std::int64_t liveBlocks() noexcept;
 
+/// Bytes granted since the process began, by all threads and modules; a grown block counts with its new size.
+std::int64_t grantedBytes() noexcept;
+
 /// Makes the `n`-th request from now on fail (1 is the next), and with `andLater` every one after it too.
 void failRequest(std::int64_t n, bool andLater = false) noexcept;
 /// Undoes failRequest.
