@@ -124,12 +124,31 @@ TEST_F(Propagation, SourcesAddUpWhateverCameBeforeThemAndOnAnyNumberOfThreads)
         std::vector<Color> sum(cellCount(medium.size), kBlack);
         for (const SelfIllumSource& source : sources)
             std::ranges::transform(sum, light(medium, {source}), sum.begin(), std::plus());
-        for (const int threads : {1, 8}) {
-            const std::vector<Color> map = light(medium, sources, threads);
-            for (size_t cell = 0; cell < map.size(); ++cell)
-                ASSERT_THAT(map[cell], IsNear(sum[cell], 1e-5f * sum[cell].r)) << cell;
-        }
+        const std::vector<Color> map = light(medium, sources);
+        for (size_t cell = 0; cell < map.size(); ++cell)
+            ASSERT_THAT(map[cell], IsNear(sum[cell], 1e-5f * sum[cell].r)) << cell;
+        for (const int threads : {3, 8})
+            EXPECT_TRUE(light(medium, sources, threads) == map) << threads << " threads";
     }
+}
+
+TEST_F(Propagation, MoreThreadsShareOneMapAndKeepLittleOfTheirOwn)
+{
+    constexpr Vec3i kSize{64, 64, 64};
+    const SelfIllumMedium medium = makeMedium(kSize, [](const Vector& p) {
+        return -0.05f * blob({32, 32, 32}, 30)(p);
+    });
+    std::vector<SelfIllumSource> sources;
+    for (int i = 0; i < 16; ++i)
+        sources.push_back({{20 + i, 32, 40 - i}, kFlame});
+    const auto bytesOn = [&](int threads) {
+        std::vector<Color> map(cellCount(kSize), kBlack);
+        const GrantedBytes granted;
+        EXPECT_TRUE(MTCalcSelfIllumMap(medium, sources, params).illuminate(map.data(), threads, nullptr));
+        return granted.count();
+    };
+    const int64_t mapBytes = cellCount(kSize) * sizeof(Color);
+    EXPECT_LT(bytesOn(8) - bytesOn(1), mapBytes / 2);
 }
 
 TEST_F(Propagation, LightStopsAtTheThresholdButReturnsBehindAThinShadow)

@@ -24,8 +24,11 @@ constexpr SectorCell outwards(const SectorCell& cell, int steps = 1)
 template <SelfIllumSector Sector, SelfIllumMode Mode>
 [[gnu::noinline]] int MTCalcSelfIllumMap::propagateRow(const Sweep<Sector>& sweep, const SectorCell& start) const
 {
+    if (!sweep.claimScratch(start)) [[unlikely]]
+        return 0;
     Row<Sector, Mode> row(*this, sweep, start);
     row.march();
+    row.addLight();
     sweep.column(start.u, start.v).written = row.steps;
     return row.lastLit;
 }
@@ -54,7 +57,8 @@ template <SelfIllumSector Sector, int StepU, int StepV>
 }
 
 template <SelfIllumSector Sector, int StepU, int StepV, SelfIllumMode Mode>
-[[gnu::noinline]] void MTCalcSelfIllumMap::propagateQuadrant(const Sweep<Sector>& sweep, const SectorCell& start) const
+[[gnu::noinline]] void MTCalcSelfIllumMap::propagateQuadrant(const Sweep<Sector>& sweep, const SectorCell& start,
+                                                             const QuadrantStep* previous) const
 {
     const int lit = propagateRow<Sector, Mode>(sweep, start);
     const bool goesOnU = sweep.template hasReachFrom<StepU, 0>(start);
@@ -67,20 +71,29 @@ template <SelfIllumSector Sector, int StepU, int StepV, SelfIllumMode Mode>
         sweep.raiseReach(next.u, next.v, lit);
         return propagateEdge<Sector, U, V>(sweep, next);
     };
-    const int rowsU = walk.template operator()<StepU, 0>(goesOnU);
-    const int rowsV = walk.template operator()<0, StepV>(goesOnV);
+    const QuadrantStep step{start, walk.template operator()<StepU, 0>(goesOnU),
+                            walk.template operator()<0, StepV>(goesOnV)};
+
+    // Only now, because this step was reading them; and no further step will.
+    if (previous)
+        resetStep<Sector, StepU, StepV>(sweep, *previous);
 
     const SectorCell next = outwards<Sector, StepU, StepV>(start);
     if ((goesOnU || goesOnV || sweep.column(start.u, start.v).reach > 0) && sweep.template spans<StepU, StepV>(next)) {
         sweep.raiseReach(next.u, next.v, lit);
-        propagateQuadrant<Sector, StepU, StepV, Mode>(sweep, next);
+        propagateQuadrant<Sector, StepU, StepV, Mode>(sweep, next, &step);
+    } else {
+        resetStep<Sector, StepU, StepV>(sweep, step);
     }
+}
 
-    // Only now, because the rest of the quadrant was reading them.
-    for (int k = 0; k <= rowsU; ++k)
-        sweep.resetRow(outwards<Sector, StepU, 0>(start, k));
-    for (int k = 1; k <= rowsV; ++k)
-        sweep.resetRow(outwards<Sector, 0, StepV>(start, k));
+template <SelfIllumSector Sector, int StepU, int StepV>
+void MTCalcSelfIllumMap::resetStep(const Sweep<Sector>& sweep, const QuadrantStep& step)
+{
+    for (int k = 0; k <= step.rowsU; ++k)
+        sweep.resetRow(outwards<Sector, StepU, 0>(step.start, k));
+    for (int k = 1; k <= step.rowsV; ++k)
+        sweep.resetRow(outwards<Sector, 0, StepV>(step.start, k));
 }
 
 template <SelfIllumSector Sector, SelfIllumMode Mode>
@@ -91,6 +104,8 @@ void MTCalcSelfIllumMap::propagateSector(Workspace& workspace, const SelfIllumSo
     if (!sweep.spansA(apex.a + sweep.kStep))
         return;
 
+    if (!sweep.claimScratch(apex)) [[unlikely]]
+        return;
     const float passed = std::exp(0.5f * medium_.extinction[cellIndex(medium_.size, source.cell)]);
     *sweep.scratch(apex) = Mode == SelfIllumMode::Ramp ? 1.0f - passed : passed;
     const int lit = propagateRow<Sector, Mode>(sweep, outwards<Sector, 0, 0>(apex));
@@ -107,7 +122,7 @@ void MTCalcSelfIllumMap::propagateSector(Workspace& workspace, const SelfIllumSo
         if constexpr (U == 0 || V == 0)
             propagateEdge<Sector, U, V>(sweep, outwards<Sector, U, V>(apex));
         else
-            propagateQuadrant<Sector, U, V, Mode>(sweep, outwards<Sector, U, V>(apex));
+            propagateQuadrant<Sector, U, V, Mode>(sweep, outwards<Sector, U, V>(apex), nullptr);
     };
     spread.template operator()<1, 0>();
     spread.template operator()<-1, 0>();
@@ -125,7 +140,8 @@ void MTCalcSelfIllumMap::propagateSector(Workspace& workspace, const SelfIllumSo
 
     // From outside the region, reach is raised in columns that no walk comes to. The next source must not see it.
     if (!sweep.spansU(apex.u) || !sweep.spansV(apex.v))
-        std::ranges::fill(workspace.columns, Workspace::Column{});
+        for (Workspace::Column& column : workspace.columns)
+            column.reach = 0;
 }
 
 void MTCalcSelfIllumMap::propagateCell(Workspace& workspace, const SelfIllumSource& source) const

@@ -25,22 +25,45 @@ bool MTCalcSelfIllumMap::illuminate(KUtils::Color* map, int threads, KUtils::Pro
         return true;
 
     initThreads(threads);
-    if (!workspaces_.setExactSize(jobCount()))
+    if (!workspaces_.setExactSize(jobCount()) || !light_.allocate(cellCount(medium_.size), mostLightInACell()))
         return false;
     map_ = map;
     splitWork(cellCount(medium_.size));
     run(0, progress);
     workspaces_.clear();
+    light_.clear();
     return !isAborted();
+}
+
+KUtils::Color MTCalcSelfIllumMap::mostLightInACell() const
+{
+    // A source gives a cell at most its colour times what leaves its own cell: the sectors that share a cell split
+    // it, the falloff only divides, and neither the smoke nor the ramp lets more through than they were given.
+    KUtils::Color most = KUtils::kBlack;
+    for (const SelfIllumSource& source : sources_) {
+        const float leaving = std::exp(0.5f * medium_.extinction[cellIndex(medium_.size, source.cell)]);
+        most = most + source.color * std::max(leaving, 1.0f);
+    }
+    return most;
 }
 
 bool MTCalcSelfIllumMap::allocate(Workspace& workspace) const
 {
     const CDRUtils::Vec3i& size = medium_.size;
     const int64_t mostColumns = cellCount(size) / std::min({size.x, size.y, size.z});
-    return workspace.light.setExactSize(cellCount(size)) &&
-           workspace.scratch.setExactSize(cellCount(size), unreached(mode_)) &&
-           workspace.columns.setExactSize(mostColumns);
+    // The lines through the source, and two steps across a quadrant, each of a diagonal column and two walks. Slot
+    // 0 stands for the columns that no row has reached.
+    const int64_t widest = int64_t(size.x) + size.y + size.z - std::min({size.x, size.y, size.z});
+    const int64_t slots = 1 + 3 * widest + 2;
+    workspace.columnLength = std::max({size.x, size.y, size.z});
+    if (!workspace.scratch.setExactSize(slots * workspace.columnLength, unreached(mode_)) ||
+        !workspace.freeSlots.setExactSize(slots - 1) || !workspace.columns.setExactSize(mostColumns) ||
+        !workspace.deposits.setExactSize(workspace.columnLength))
+        return false;
+    for (int64_t i = 0; i < slots - 1; ++i)
+        workspace.freeSlots[i] = int(slots - 1 - i);
+    workspace.freeCount = slots - 1;
+    return true;
 }
 
 void MTCalcSelfIllumMap::doParallelJob(CDRUtils::Job& job)
@@ -54,15 +77,17 @@ void MTCalcSelfIllumMap::doParallelJob(CDRUtils::Job& job)
     int done = 0;
     for (size_t i = job.index; i < sources_.size(); i += jobCount()) {
         propagateCell(own, sources_[i]);
+        if (own.overrun)
+            abort();
         if (done++ % kSourcesPerPoll == 0 && isAborted())
             break;
         if (job.index == 0)
             progressCount = int(i);
     }
+    own = Workspace();
     if (barrier())
         return;
 
-    for (const Workspace& workspace : workspaces_)
-        for (const int64_t cell : job.items())
-            map_[cell] += workspace.light[cell];
+    for (const int64_t cell : job.items())
+        map_[cell] += light_.at(cell);
 }

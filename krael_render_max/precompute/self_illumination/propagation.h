@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdrutils/parallel.h"
+#include "precompute/self_illumination/light_sum.h"
 #include "precompute/self_illumination/medium.h"
 #include "precompute/self_illumination/scattering_ramp.h"
 #include "volume/volume_shader_params.h"
@@ -21,8 +22,9 @@ struct SelfIllumSource {
 
 /// Spreads the light of many sources through a medium.
 ///
-/// The workers take turns with the sources and light a map of their own each. Those are added up in a fixed order
-/// at the end, which needs no locks and gives the same result on every run.
+/// The workers take turns with the sources and add their light into one `LightSum`, whose total is the same on
+/// every run and on any number of threads. Besides it, a worker keeps only the columns that its rows still read, so
+/// the memory of the pass hardly grows with the number of threads.
 class MTCalcSelfIllumMap final : public CDRUtils::CdrParallel {
 public:
     /// The medium, with its cell codes, and the sources must outlive the job.
@@ -36,16 +38,37 @@ public:
     const char* getName() const override { return "MTCalcSelfIllumMap"; }
 
 private:
-    /// A worker's memory. All but `light` is back in its first state after every sector.
+    /// A worker's memory, back in its first state after every sector.
     struct Workspace {
         struct Column {
             int reach;   ///< Steps that its row must take even when dark, because a row nearer the axis was still lit.
-            int written; ///< Cells of `scratch` to reset.
+            int written; ///< Cells of its scratch column to reset.
+            int slot;    ///< Its scratch column; 0, which is never written, until its row runs.
         };
 
-        CDRUtils::CdrArray<KUtils::Color, int64_t, true> light;
-        CDRUtils::CdrArray<float, int64_t> scratch; ///< What the rows carry, with the sector's axis running fastest.
+        /// What the rows carry: columns of the longest axis that rows take and give back, with the sector's axis
+        /// running fastest. Only the rows of two steps across a quadrant and the lines through the source are kept
+        /// at once, since nothing further back is read again.
+        CDRUtils::CdrArray<float, int64_t> scratch;
+        int64_t columnLength = 0;
+        CDRUtils::CdrArray<int, int64_t> freeSlots; ///< A stack, `freeCount` high.
+        int64_t freeCount = 0;
+        bool overrun = false; ///< A row found no scratch, and the light is incomplete.
+
+        /// What the row that is running leaves in the cells of its `step`s (1 is its first), for `light_`.
+        struct Deposit {
+            int step;
+            LightSum::Quanta light;
+        };
+        CDRUtils::CdrArray<Deposit, int64_t> deposits; ///< As long as the scratch columns.
         CDRUtils::CdrArray<Column, int64_t, true> columns;
+    };
+
+    /// The rows of one step across a quadrant: its diagonal column and the walks from it. Cleaned up once the next
+    /// step has read them.
+    struct QuadrantStep {
+        SectorCell start;
+        int rowsU, rowsV;
     };
 
     template <SelfIllumSector Sector>
@@ -56,6 +79,7 @@ private:
     static constexpr float unreached(SelfIllumMode mode) { return mode == SelfIllumMode::Ramp ? -1.0f : 0.0f; }
 
     bool allocate(Workspace& workspace) const;
+    KUtils::Color mostLightInACell() const;
 
     // The kernels (kernels.cpp).
 
@@ -72,9 +96,12 @@ private:
     template <SelfIllumSector Sector, int StepU, int StepV>
     int propagateEdge(const Sweep<Sector>& sweep, SectorCell start) const;
 
-    /// Lights the quadrant whose corner is `start`, and cleans up after itself.
+    /// Lights the quadrant whose corner is `start`, and cleans up after `previous` and itself.
     template <SelfIllumSector Sector, int StepU, int StepV, SelfIllumMode Mode>
-    void propagateQuadrant(const Sweep<Sector>& sweep, const SectorCell& start) const;
+    void propagateQuadrant(const Sweep<Sector>& sweep, const SectorCell& start, const QuadrantStep* previous) const;
+
+    template <SelfIllumSector Sector, int StepU, int StepV>
+    static void resetStep(const Sweep<Sector>& sweep, const QuadrantStep& step);
 
     const SelfIllumMedium& medium_;
     std::span<const SelfIllumSource> sources_;
@@ -85,5 +112,6 @@ private:
     float stopThreshold_;
 
     KUtils::Color* map_ = nullptr;
+    mutable LightSum light_; ///< The one thing that the kernels change outside their worker's memory.
     CDRUtils::CdrArray<Workspace> workspaces_;
 };

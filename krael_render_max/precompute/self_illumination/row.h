@@ -43,9 +43,21 @@ struct MTCalcSelfIllumMap::Sweep {
 
     Workspace::Column& column(int u, int v) const { return workspace.columns[u + int64_t(size.u) * v]; }
 
+    /// A cell of a column that has its scratch, or of the unreached one.
     float* scratch(const SectorCell& cell) const
     {
-        return &workspace.scratch[cell.a + size.a * (cell.u + int64_t(size.u) * cell.v)];
+        return &workspace.scratch[column(cell.u, cell.v).slot * workspace.columnLength + cell.a];
+    }
+
+    /// Gives the column of `cell` scratch of its own, in which every cell is unreached. False, and the workspace
+    /// marked as overrun, when none is left; that cannot happen, for there is room for every row read again.
+    bool claimScratch(const SectorCell& cell) const
+    {
+        Workspace::Column& claimed = column(cell.u, cell.v);
+        if (claimed.slot == 0 && workspace.freeCount > 0)
+            claimed.slot = workspace.freeSlots[--workspace.freeCount];
+        workspace.overrun |= claimed.slot == 0;
+        return claimed.slot != 0;
     }
 
     void raiseReach(int u, int v, int steps) const { column(u, v).reach = std::max(column(u, v).reach, steps); }
@@ -60,11 +72,15 @@ struct MTCalcSelfIllumMap::Sweep {
         return false;
     }
 
-    /// Undoes the row that began at `start`.
+    /// Undoes the row that began at `start`, and gives its scratch back.
     void resetRow(const SectorCell& start) const
     {
-        if (const int written = std::exchange(column(start.u, start.v), {}).written; written > 0)
-            std::fill_n(scratch(start) - (kStep > 0 ? 0 : written - 1), written, unreached);
+        const Workspace::Column row = std::exchange(column(start.u, start.v), {});
+        if (row.slot == 0)
+            return;
+        float* const first = &workspace.scratch[row.slot * workspace.columnLength + start.a];
+        std::fill_n(first - (kStep > 0 ? 0 : row.written - 1), row.written, unreached);
+        workspace.freeSlots[workspace.freeCount++] = row.slot;
     }
 
     Workspace& workspace;
@@ -82,8 +98,8 @@ public:
         : job_(job), color_(sweep.color), reach_(sweep.column(start.u, start.v).reach),
           length_(1 + (kStep > 0 ? sweep.max.a - start.a : start.a - sweep.min.a)),
           threshold_(job.stopThreshold_ / color_.sum()), codes_(job.medium_.cellCodes[size_t(Sector)].data()),
-          extinction_(job.medium_.extinction.data()), light_(sweep.workspace.light.data()),
-          cell_(cellIndex(job.medium_.size, kAxes.toGrid(start))),
+          extinction_(job.medium_.extinction.data()), deposits_(sweep.workspace.deposits.data()), start_(start),
+          firstCell_(cellIndex(job.medium_.size, kAxes.toGrid(start))), cell_(firstCell_),
           cellStride_(cellIndex(job.medium_.size, kAxes.toGrid({kStep, 0, 0}))), scratch_(sweep.scratch(start)),
           behind_(scratch_[-kStep]), a_(float(std::abs(start.a - sweep.source.a))),
           u_(float(std::abs(start.u - sweep.source.u))), v_(float(std::abs(start.v - sweep.source.v))),
@@ -92,8 +108,12 @@ public:
     {
         const int signU = (start.u > sweep.source.u) - (start.u < sweep.source.u);
         const int signV = (start.v > sweep.source.v) - (start.v < sweep.source.v);
-        inwardsU_ = -signU * int64_t(sweep.size.a);
-        inwardsV_ = -signV * int64_t(sweep.size.a) * sweep.size.u;
+        const auto inwards = [&](int u, int v) {
+            return sweep.scratch({start.a, start.u - u, start.v - v}) - scratch_;
+        };
+        inwardsU_ = inwards(signU, 0);
+        inwardsV_ = inwards(0, signV);
+        inwardsUV_ = inwards(signU, signV);
         stopFlag_ = signU != 0 && signV != 0 ? CellCode::stopFlag(signU, signV) : 0;
     }
 
@@ -107,6 +127,13 @@ public:
                 if (!crossEmptyCell())
                     return;
         }
+    }
+
+    /// Adds what the row deposited to the map.
+    void addLight() const
+    {
+        for (int i = 0; i < depositCount_; ++i)
+            job_.light_.add(firstCell_ + (deposits_[i].step - 1) * cellStride_, deposits_[i].light);
     }
 
     int steps = 0;
@@ -136,7 +163,7 @@ private:
         const KUtils::Color deposit = arriving * (share_ / falloff());
         if (deposit.sum() > job_.stopThreshold_) {
             lastLit = steps;
-            light_[cell_] += deposit;
+            deposits_[depositCount_++] = {steps, job_.light_.quantaOf(deposit)};
         } else if (steps > reach_) {
             return false;
         }
@@ -170,7 +197,7 @@ private:
     [[gnu::always_inline]] float interpolate(float inverseA) const
     {
         const float* const plane = scratch_ - kStep;
-        const float atU = plane[inwardsU_], atV = plane[inwardsV_], atUV = plane[inwardsU_ + inwardsV_];
+        const float atU = plane[inwardsU_], atV = plane[inwardsV_], atUV = plane[inwardsUV_];
         if (!kRamp || std::min({atU, atV, atUV, behind_}) >= 0.0f)
             return (weightU_ * atU + weightV_ * atV + weightUV_ * atUV + weight_ * behind_) * (inverseA * inverseA);
 
@@ -216,12 +243,16 @@ private:
     const float threshold_; ///< For a source of unit brightness.
     const uint16_t* const codes_;
     const float* const extinction_;
-    KUtils::Color* const light_;
+    Workspace::Deposit* const deposits_;
+    int depositCount_ = 0;
+    const SectorCell start_;
+
+    const int64_t firstCell_;
 
     int64_t cell_;
     const int64_t cellStride_;
     float* scratch_;
-    int64_t inwardsU_, inwardsV_; ///< In the scratch grid, to the next column towards the axis.
+    int64_t inwardsU_, inwardsV_, inwardsUV_; ///< In the scratch, to the next columns towards the axis.
     uint16_t stopFlag_;
 
     float behind_;
