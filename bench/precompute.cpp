@@ -46,35 +46,54 @@ Bench::Result spectrum()
     return Bench::milliseconds(Bench::time(transform), Bench::time([&] { fftwf_execute(plan.get()); }));
 }
 
-/// A ball of fire inside a cloud of smoke, at the default grid reduction.
+/// A ball of fire inside a cloud of smoke.
+struct Fire {
+    Fire()
+    {
+        for (int i = 0; i < kRampSize; ++i)
+            ramp.push_back(KUtils::Color(6.0f, 3.6f, 1.2f) * (float(i) / kRampSize));
+        volume.setGridSize(kSize);
+        volume.flags.set({VolumeFlag::Emission, VolumeFlag::Diffuse});
+        volume.params.fire_opacity_mode = FireOpacityMode::FullyVisible;
+        volume.params.channelUseMask = ChannelRequest::Emission;
+        volume.params.simpleColor = KUtils::Color(0.5f);
+        volume.params.smoketransp = std::log(0.9f);
+        volume.params.stoptransp = 0.005f;
+        volume.emissionRamp = ramp.data();
+        volume.setChannelSource(nullptr, ChannelSlot::Emission, cloudChannel(0.35f));
+        volume.setChannelSource(nullptr, ChannelSlot::Transparency, cloudChannel(0.85f));
+    }
+
+    /// At the default grid reduction.
+    void illuminate(int threads)
+    {
+        if (volume.calcSelfIllumination(4.0f, 1.0f, threads) || !volume.selfIllumMap.valid)
+            throw std::runtime_error("no self-illumination map was built");
+    }
+
+    std::vector<KUtils::Color> ramp;
+    VolumeShader volume;
+};
+
 Bench::Result selfIlluminationScaling()
 {
-    std::vector<KUtils::Color> ramp;
-    for (int i = 0; i < kRampSize; ++i)
-        ramp.push_back(KUtils::Color(6.0f, 3.6f, 1.2f) * (float(i) / kRampSize));
-
-    VolumeShader volume;
-    volume.setGridSize(kSize);
-    volume.flags.set({VolumeFlag::Emission, VolumeFlag::Diffuse});
-    volume.params.fire_opacity_mode = FireOpacityMode::FullyVisible;
-    volume.params.channelUseMask = ChannelRequest::Emission;
-    volume.params.simpleColor = KUtils::Color(0.5f);
-    volume.params.smoketransp = std::log(0.9f);
-    volume.params.stoptransp = 0.005f;
-    volume.emissionRamp = ramp.data();
-    volume.setChannelSource(nullptr, ChannelSlot::Emission, cloudChannel(0.35f));
-    volume.setChannelSource(nullptr, ChannelSlot::Transparency, cloudChannel(0.85f));
-
+    Fire fire;
     const TestSupport::ScopedThreadPool pool;
-    const auto timeOn = [&](int threads) {
-        return Bench::time(
-            [&] {
-                if (volume.calcSelfIllumination(4.0f, 1.0f, threads) || !volume.selfIllumMap.valid)
-                    throw std::runtime_error("no self-illumination map was built");
-            },
-            3);
-    };
+    const auto timeOn = [&](int threads) { return Bench::time([&] { fire.illuminate(threads); }, 3); };
     return Bench::milliseconds(timeOn(8), timeOn(1));
+}
+
+/// The peak of the pass, with the map that it leaves. Each run first gets its threads going.
+Bench::Result selfIlluminationMemory()
+{
+    Fire fire;
+    const TestSupport::ScopedThreadPool pool;
+    const auto peakOn = [&](int threads) {
+        fire.illuminate(threads);
+        fire.volume.selfIllumMap.release();
+        return Bench::peakMemory([&] { fire.illuminate(threads); });
+    };
+    return Bench::megabytes(peakOn(32), peakOn(1));
 }
 
 /// The cloud fills a tenth of its grid.
@@ -96,7 +115,9 @@ Bench::Result transparentCells()
                                Bench::timeRender(Bench::sceneFile(scene, {"cloud.optvolpass=0"})));
 }
 
-const Bench::Registration registered[] = {
-    {"spectrum", spectrum}, {"selfillum-scaling", selfIlluminationScaling}, {"transparent-cells", transparentCells}};
+const Bench::Registration registered[] = {{"spectrum", spectrum},
+                                          {"selfillum-scaling", selfIlluminationScaling},
+                                          {"selfillum-memory", selfIlluminationMemory},
+                                          {"transparent-cells", transparentCells}};
 
 } // namespace
