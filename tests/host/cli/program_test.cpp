@@ -90,6 +90,17 @@ TEST_F(CindraRender, FramesAndLightsACacheGivenAlone)
     EXPECT_EQ(picture.at(16, 0).alpha, 0.0f);
 }
 
+TEST_F(CindraRender, SaysWhatACacheGivenAloneHoldsWhenNoneOfItCanBeRendered)
+{
+    CacheWriter::Frame spray({0, 0, 0});
+    spray.addParticles("Spray", {{2, 2, 2}});
+    writeCache("spray_0000.ovr", spray);
+    const ProcessResult result = run({dir.file("spray_0000.ovr"), "-o", dir.file("spray.png")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("spray_0000.ovr: holds no grid that can be rendered; it holds no float or vector "
+                                      "grid\n"));
+}
+
 TEST_F(CindraRender, ShowsTheLibrarysWarnings)
 {
     CacheWriter::Frame still = makePuff();
