@@ -15,6 +15,11 @@
 
 namespace CDRUtils {
 
+/// The base of every array. It adds nothing to the layout; `B` is 1 everywhere and kept because modules built
+/// elsewhere name the array type with it.
+template <class T, class IndexT, int B>
+struct CdrArrayBase {};
+
 /// The growable array, for anything from a short list to a whole grid. It converts to std::span.
 ///
 /// - Nothing throws. An operation that cannot get its memory returns false and leaves the array EMPTY.
@@ -23,8 +28,11 @@ namespace CDRUtils {
 ///   come back within the same block show their old values.
 /// - The storage is on the renderer's heap, so an array made in one module may grow or die in another.
 /// - Arguments may refer to the array's own elements.
-template <class T, class IndexT = int, bool Zeroed = false>
-class CdrArray {
+///
+/// The main plug-in and the reader libraries build against this layout (the table, data, count, capacity, growth
+/// divisor) and these two virtual functions in this order, so neither may change.
+template <class T, class IndexT = int, int Zeroed = 0, int B = 1>
+class CdrArray : public CdrArrayBase<T, IndexT, B> {
 public:
     using value_type = T;
 
@@ -158,6 +166,7 @@ public:
         std::swap(data_, other.data_);
         std::swap(count_, other.count_);
         std::swap(capacity_, other.capacity_);
+        std::swap(growthDivisor_, other.growthDivisor_);
     }
 
     /// Orders the `n` elements from `start` by compare(); 0 means all to the end. `scratch` is room for `n` elements,
@@ -192,13 +201,13 @@ public:
 
 private:
     static constexpr IndexT kMaxCount = std::numeric_limits<IndexT>::max();
-    static constexpr IndexT kGrowthDivisor = 4;
+    static constexpr IndexT kGrowthDivisor = 4; ///< What every constructor sets; nothing changes it.
     static constexpr IndexT kMinSlack = 8;
     static constexpr IndexT kMaxExchangeSort = 6;
 
-    static IndexT withSlack(IndexT n)
+    IndexT withSlack(IndexT n) const
     {
-        return n + std::min<IndexT>(std::max<IndexT>(kMinSlack, n / kGrowthDivisor), kMaxCount - n);
+        return n + std::min<IndexT>(std::max<IndexT>(kMinSlack, n / growthDivisor_), kMaxCount - n);
     }
 
     static void moveBits(void* to, const void* from, IndexT n)
@@ -304,6 +313,7 @@ private:
     T* data_ = nullptr;
     IndexT count_ = 0;
     IndexT capacity_ = 0;
+    IndexT growthDivisor_ = kGrowthDivisor; ///< Growth adds count / growthDivisor, and at least kMinSlack.
 };
 
 } // namespace CDRUtils
