@@ -23,24 +23,54 @@ int toIndex(std::size_t position)
     return position == std::string_view::npos ? -1 : static_cast<int>(position);
 }
 
-CdrString concatenate(std::string_view head, std::string_view tail)
-{
-    CdrString result;
-    if (result.assign(head))
-        result.append(tail);
-    return result;
-}
-
 } // namespace
 
-CdrString::CdrString()
+char* CdrString::newText(std::size_t length)
 {
+    if (length > kMaxLength)
+        return nullptr;
+    const std::size_t capacity = std::min(length + (length + 17) / 8, kMaxLength + 1);
+    auto* header = static_cast<Header*>(KUtils::allocBytes(sizeof(Header) + capacity + 1));
+    if (!header)
+        return nullptr;
+    *header = {static_cast<std::int32_t>(capacity), 0, nullptr};
+    char* text = reinterpret_cast<char*>(header + 1);
+    text[0] = 0;
+    return text;
+}
+
+char* CdrString::unallocatedText()
+{
+    // Our own code never writes or frees it; another module that grew such a string would free it, so it is handed
+    // out only for when the heap is exhausted, or to a temporary that grows before anybody else sees it.
     static constexpr struct {
         Header header;
         char terminator;
-    } kEmpty = {};
-    text_ = const_cast<char*>(reinterpret_cast<const char*>(&kEmpty)) + sizeof(Header);
+    } kUnallocated = {};
+    return const_cast<char*>(reinterpret_cast<const char*>(&kUnallocated)) + sizeof(Header);
 }
+
+char* CdrString::emptyText()
+{
+    char* text = newText(0);
+    return text ? text : unallocatedText();
+}
+
+CdrString::CdrString() : text_(emptyText()) {}
+
+CdrString::CdrString(const char* text) : CdrString(viewOf(text)) {}
+
+CdrString::CdrString(std::string_view text) : text_(newText(text.size()))
+{
+    if (!text_) {
+        text_ = emptyText();
+        return;
+    }
+    std::memcpy(text_, text.data(), text.size());
+    setLength(static_cast<int>(text.size()));
+}
+
+CdrString::CdrString(CdrString&& other) noexcept : text_(std::exchange(other.text_, emptyText())) {}
 
 CdrString::~CdrString()
 {
@@ -55,23 +85,35 @@ void CdrString::swap(CdrString& other) noexcept
     std::swap(text_, other.text_);
 }
 
-/// Moves the text to a block for `length` characters. The old block goes to `outgrown`, an empty string, because the
-/// caller may be about to copy from it.
-bool CdrString::grow(std::size_t length, CdrString& outgrown)
+/// Moves the text to a block for `length` characters. The old block goes to `outgrown`, because the caller may be
+/// about to copy from it.
+bool CdrString::grow(std::size_t length, OldBlock& outgrown)
 {
-    const std::size_t capacity = std::min(length + (length + 17) / 8, kMaxLength + 1);
-    auto* block =
-        length <= kMaxLength ? static_cast<Header*>(KUtils::allocBytes(sizeof(Header) + capacity + 1)) : nullptr;
-    if (!block) {
+    char* text = newText(length);
+    if (!text) {
         truncate(0);
         return false;
     }
-    std::memcpy(block, &header(), sizeof(Header) + header().length + 1);
-    block->capacity = static_cast<std::int32_t>(capacity);
+    Header& moved = reinterpret_cast<Header*>(text)[-1];
+    moved.length = header().length;
+    moved.wide = header().wide;
+    std::memcpy(text, text_, static_cast<std::size_t>(header().length) + 1);
     if (ownsBlock())
-        header().wide = nullptr; // It has moved.
-    outgrown.text_ = std::exchange(text_, reinterpret_cast<char*>(block + 1));
+        outgrown.reset(&header());
+    text_ = text;
     return true;
+}
+
+CdrString CdrString::concatenate(std::string_view head, std::string_view tail)
+{
+    char* text = newText(head.size() + tail.size());
+    CdrString result(Adopt{}, text ? text : emptyText());
+    if (text) {
+        std::memcpy(text, head.data(), head.size());
+        std::memcpy(text + head.size(), tail.data(), tail.size());
+        result.setLength(static_cast<int>(head.size() + tail.size()));
+    }
+    return result;
 }
 
 bool CdrString::replaceTail(int position, std::string_view text)
@@ -81,7 +123,7 @@ bool CdrString::replaceTail(int position, std::string_view text)
         return true;
     }
     const std::size_t newLength = position + text.size();
-    CdrString outgrown;
+    OldBlock outgrown;
     if (std::cmp_greater_equal(newLength, header().capacity) && !grow(newLength, outgrown))
         return false;
     std::memmove(text_ + position, text.data(), text.size());
@@ -92,7 +134,7 @@ bool CdrString::replaceTail(int position, std::string_view text)
 char* CdrString::reserve(int length)
 {
     length = std::max(length, 0);
-    CdrString outgrown;
+    OldBlock outgrown;
     return length < header().capacity || grow(length, outgrown) ? text_ : nullptr;
 }
 
@@ -189,14 +231,16 @@ bool CdrString::formatV(const char* format, std::va_list arguments)
     if (length < 0)
         return false;
 
-    CdrString result; // Not in place: an argument may point into this string.
-    char* text = result.reserve(length);
-    if (text) {
-        std::vsnprintf(text, static_cast<std::size_t>(length) + 1, format, arguments);
-        result.setLength(length);
+    char* text = newText(length); // Not in place: an argument may point into this string.
+    if (!text) {
+        truncate(0);
+        return false;
     }
+    CdrString result(Adopt{}, text);
+    std::vsnprintf(text, static_cast<std::size_t>(length) + 1, format, arguments);
+    result.setLength(length);
     swap(result);
-    return text != nullptr;
+    return true;
 }
 
 bool CdrString::format(const char* format, ...)
@@ -231,7 +275,7 @@ int CdrString::replaceAll(const char* what, const char* with)
     if (pattern.empty() || !with)
         return 0;
 
-    CdrString result;
+    CdrString result(Adopt{}, unallocatedText()); // Spares a block that the first append would replace.
     std::string_view rest = view();
     int count = 0;
     bool complete = true;
@@ -241,9 +285,12 @@ int CdrString::replaceAll(const char* what, const char* with)
     }
     if (count == 0)
         return 0;
-    complete = complete && result.append(rest);
+    if (!(complete && result.append(rest))) {
+        truncate(0);
+        return 0;
+    }
     swap(result);
-    return complete ? count : 0;
+    return count;
 }
 
 bool CdrString::readFromFile(std::FILE* file)
@@ -263,21 +310,6 @@ bool CdrString::readFromFile(std::FILE* file)
     const bool complete = std::fread(text_, length, 1, file) == 1;
     setLength(complete ? length : 0);
     return complete;
-}
-
-CdrString operator+(const CdrString& a, const CdrString& b)
-{
-    return concatenate(a.view(), b.view());
-}
-
-CdrString operator+(const CdrString& a, const char* b)
-{
-    return concatenate(a.view(), viewOf(b));
-}
-
-CdrString operator+(const char* a, const CdrString& b)
-{
-    return concatenate(viewOf(a), b.view());
 }
 
 } // namespace CDRUtils

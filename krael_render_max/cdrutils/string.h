@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kutils/memory.h"
 #include "kutils/printf_format.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 namespace CDRUtils {
@@ -14,16 +16,21 @@ namespace CDRUtils {
 /// The product's UTF-8 string. The object is one pointer, and its storage is on the renderer's heap, so it may be
 /// moved bitwise and be filled by another module.
 ///
+/// Every string owns its block, the empty one too: a module that grows a string it was handed frees the old block.
+/// Only when not even that can be had does a string make do with a shared empty one until it grows. The block is the
+/// header below followed by the characters; other modules build against both.
+///
 /// Nothing throws: an operation that cannot get its memory leaves the string EMPTY, and returns false where it can.
 /// A null C string counts as an empty one, and arguments may point into the string itself.
 class CdrString {
 public:
     CdrString();
-    CdrString(const char* text) : CdrString() { assign(text); }
-    explicit CdrString(std::string_view text) : CdrString() { assign(text); }
+    CdrString(const char* text);
+    explicit CdrString(std::string_view text);
     explicit CdrString(const WCHAR* text) : CdrString() { assignWide(text); }
     CdrString(const CdrString& other) : CdrString(other.view()) {}
-    CdrString(CdrString&& other) noexcept : CdrString() { swap(other); }
+    /// Leaves `other` empty, with a block of its own.
+    CdrString(CdrString&& other) noexcept;
     ~CdrString();
 
     CdrString& operator=(CdrString other) noexcept
@@ -89,24 +96,40 @@ public:
     /// file does not hold that much.
     [[nodiscard]] bool readFromFile(std::FILE* file);
 
-private:
-    /// Lies just before the characters. A capacity of 0 marks the shared, read-only empty string.
+    /// Lies just before the characters.
     struct Header {
-        std::int32_t capacity;
+        std::int32_t capacity; ///< Characters the block holds before it must grow, the terminator not counted.
         std::int32_t length;
-        WCHAR* wide;
+        WCHAR* wide; ///< Made by wide(), owned by the string; null until then.
     };
 
+private:
+    struct Adopt {};
+    /// Takes over the characters of a block from newText().
+    CdrString(Adopt, char* text) : text_(text) {}
+
+    /// The characters of a new block with room for `length` of them, holding the empty text; null when memory runs
+    /// out or `length` is too long.
+    static char* newText(std::size_t length);
+    /// The shared, read-only empty text of capacity 0.
+    static char* unallocatedText();
+    /// An empty text of its own, or the unallocated one when memory runs out.
+    static char* emptyText();
+
     Header& header() const { return reinterpret_cast<Header*>(text_)[-1]; }
+    /// False only for the unallocated text, which is shared, read-only and never freed.
     bool ownsBlock() const { return header().capacity > 0; }
-    bool grow(std::size_t length, CdrString& outgrown);
+    using OldBlock = std::unique_ptr<Header, KUtils::FreeBlock>;
+    bool grow(std::size_t length, OldBlock& outgrown);
     bool replaceTail(int position, std::string_view text);
 
-    char* text_;
-};
+    static CdrString concatenate(std::string_view head, std::string_view tail);
 
-CdrString operator+(const CdrString& a, const CdrString& b);
-CdrString operator+(const CdrString& a, const char* b);
-CdrString operator+(const char* a, const CdrString& b);
+    char* text_;
+
+    friend CdrString operator+(const CdrString& a, const CdrString& b) { return concatenate(a.view(), b.view()); }
+    friend CdrString operator+(const CdrString& a, const char* b) { return concatenate(a.view(), b ? b : ""); }
+    friend CdrString operator+(const char* a, const CdrString& b) { return concatenate(a ? a : "", b.view()); }
+};
 
 } // namespace CDRUtils

@@ -12,6 +12,9 @@
 
 #include <gmock/gmock.h>
 
+#include <numeric>
+#include <sstream>
+
 using namespace GridChannels;
 using CacheWriter::pack;
 using CacheWriter::withLength;
@@ -257,14 +260,43 @@ TEST_F(OvrReader, SurvivesAnyFieldBeingOutOfRange)
     }
 }
 
+/// What a reader made of a file, in a form by which two reads compare.
+std::string contentsOf(CindraFrameData& frame)
+{
+    std::ostringstream out;
+    out << frame.channelFlags << ' ' << frame.resolution.x << 'x' << frame.resolution.y << 'x' << frame.resolution.z
+        << ' ' << frame.infoString.view();
+    const int64_t cells = int64_t(frame.resolution.x) * frame.resolution.y * frame.resolution.z;
+    for (int channel = 0; channel < kSlotCount; ++channel)
+        if (const float* values = frame.getGridChannelData(channel))
+            out << ' ' << channel << ':' << std::accumulate(values, values + cells, 0.0);
+    for (CindraFramePartSys& system : frame.particleSystems) {
+        out << '\n' << system.name.view() << ' ' << system.count;
+        for (int channel = 0; channel < ParticleChannels::kCount; ++channel)
+            if (system.getChannelData(channel, false))
+                out << ' ' << channel;
+    }
+    return out.str();
+}
+
 TEST_F(OvrReader, RunningOutOfMemoryLeavesNothingBehind)
 {
     for (const auto layout : {CacheWriter::ParticleLayout::Chunk, CacheWriter::ParticleLayout::CompressedRecord}) {
         CacheWriter::write(path, TestSupport::sampleFrame(3, layout));
+        CindraFrameData sound;
+        ASSERT_EQ(ImportOvr(path.c_str(), &sound, true, false, nullptr), ImportResult::Ok);
+        const std::string expected = contentsOf(sound);
+
         TestSupport::forEachFailingAllocation([&](const auto& failure) {
             CindraFrameData starved;
             const ImportResult result = ImportOvr(path.c_str(), &starved, true, false, nullptr);
-            EXPECT_EQ(result != ImportResult::Ok, failure.happened());
+            const bool failedInRead = failure.happened();
+            EXPECT_TRUE(failedInRead || result == ImportResult::Ok);
+            // An empty string that gets no block makes do without one until it grows, so a read may succeed anyway;
+            // then it must have read everything.
+            if (failedInRead && result == ImportResult::Ok) {
+                EXPECT_EQ(contentsOf(starved), expected);
+            }
             TestSupport::readEverything(starved);
         });
     }

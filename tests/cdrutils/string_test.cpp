@@ -69,6 +69,32 @@ TEST(CdrString, ArgumentsMayPointIntoItAndAFailureEmptiesIt)
         });
 }
 
+TEST(CdrString, AnEmptyStringOwnsABlockYetGetsByWithoutOne)
+{
+    const LeakCheck leaks;
+    {
+        const CdrString empty;
+        EXPECT_EQ(leaks.liveBlocks(), 1);
+    }
+    CdrString string;
+    CdrString moved = "moved";
+    {
+        const FailAllocation noMemory(1, true);
+        const CdrString taken(std::move(moved));
+        const CdrString unallocated;
+        for (CdrString* text : {&string, &moved}) {
+            EXPECT_FALSE(text->append("abc"));
+            text->truncate(0);
+            text->setLength(-1);
+            EXPECT_STREQ(text->ptr(), "");
+        }
+        EXPECT_STREQ(unallocated.ptr(), "");
+        EXPECT_EQ(leaks.liveBlocks(), 2) << "those of `string` and `taken`";
+    }
+    EXPECT_TRUE(string.append("abc") && moved.append("def"));
+    EXPECT_EQ((string + moved).view(), "abcdef");
+}
+
 TEST(CdrString, TheWideCopyOutlivesAGrowth)
 {
     const LeakCheck leaks;

@@ -109,13 +109,16 @@ TEST_F(LiquidTest, AnyFailedAllocationLeavesNoLeakOrHang)
         SCOPED_TRACE(n);
         const TestSupport::LeakCheck leaks;
         pool.emplace();
-        const TestSupport::FailAllocation failure(n);
-        if (blend(0.5f, GridBlend::Velocity) == CacheLoadCode::BlendFailed) {
-            EXPECT_THAT(result.message.ptr(), testing::StartsWith("Out of memory during frame blending - could not"));
-            EXPECT_FALSE(buffers.valid);
-            ++failedBlends;
+        {
+            const TestSupport::FailAllocation failure(n);
+            if (blend(0.5f, GridBlend::Velocity) == CacheLoadCode::BlendFailed) {
+                EXPECT_THAT(result.message.ptr(),
+                            testing::StartsWith("Out of memory during frame blending - could not"));
+                EXPECT_FALSE(buffers.valid);
+                ++failedBlends;
+            }
+            failed = failure.happened();
         }
-        failed = failure.happened();
         forgetBlend();
     }
     EXPECT_GT(failedBlends, 10);
