@@ -14,14 +14,17 @@
 int64_t checkedVoxelCount(const CDRUtils::Vec3i& resolution);
 
 /// The values of one grid channel, shared by the handles that point to it. T is float or KUtils::Color.
-/// The reader libraries create storages that other modules free, hence the renderer's heap.
+/// The reader libraries create storages that other modules free, hence the renderer's heap, and build against these
+/// fields in this order, as they do against those of the handle.
 template <class T>
 struct GridChannelStorage : KUtils::HeapObject {
     /// Stands in `min`, and its negative in `max`, while the range is not known.
     static constexpr T unknownMin() { return T(FLT_MAX); }
     static constexpr T unknownMax() { return T(-FLT_MAX); }
 
-    bool isVDB = false;   ///< The OpenVDB reader library holds the values, and `data` is empty.
+    /// Non-zero: the OpenVDB reader library holds the values, and `data` is empty. A truth value in 32 bits, as the
+    /// reader libraries write it.
+    int32_t isVDB = 0;
     int32_t refCount = 0; ///< Not atomic: handles change hands under the frame's lock or before the frame is shared.
     CDRUtils::CdrArray<T, long long> data;
     void* vdbGrid = nullptr;

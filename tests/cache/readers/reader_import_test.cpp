@@ -57,7 +57,7 @@ TEST_P(ReaderImportTest, FillsTheMappedChannels)
     ASSERT_EQ(load("2,soot;10,absent;1,Temperature_cdr"), ImportResult::Ok);
     EXPECT_EQ(frame.resolution, (Vec3i{2, 1, 2}));
     EXPECT_EQ(frame.channelFlags, bit(ChSmoke) | bit(ChT));
-    EXPECT_EQ(frame.getGridChannel(ChSmoke).storage->isVDB, isVdb);
+    EXPECT_EQ(frame.getGridChannel(ChSmoke).storage->isVDB != 0, isVdb);
     EXPECT_EQ(frame.getGridChannel(ChSmoke).storage->read(3), 4);
     EXPECT_EQ(frame.params.time, 7.0);
     float range[2];
