@@ -178,6 +178,14 @@ bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& poi
     return true;
 }
 
+/// A raw channel whose stream is damaged keeps its emptied storage, so that it is neither decoded again for every
+/// request nor mistaken for one that was never asked for. The frame has no room for a mark of its own: other modules
+/// lay it out.
+bool isDamaged(const ChannelHandle& raw)
+{
+    return raw.storage && !raw.valid;
+}
+
 } // namespace
 
 ChannelHandle& CindraFrameData::getGridChannel(int channel)
@@ -217,29 +225,34 @@ void CindraFrameData::supplyChannel(int channel)
 
 void CindraFrameData::decompressRawChannel(Enum channel)
 {
-    if (!packedGridData || (invalidChannels_ & bit(channel)))
+    ChannelHandle& raw = rawChannels[channel];
+    if (!packedGridData || isDamaged(raw))
         return;
     const std::optional payload = findPackedRecord({packedGridData.get(), size_t(packedGridDataSzInts)}, channel);
-    ChannelHandle& raw = rawChannels[channel];
     if (!payload || !raw.allocate(resolution))
         return;
 
     const SGResult result = decodeRecord(*this, channel, *payload, raw.storage->data);
-    if (result == SGResult::Ok) {
-        failedChannels_ &= ~bit(channel);
+    if (result == SGResult::Ok)
+        return;
+    logMessage("%s", describeFailure(result));
+    if (result != SGResult::InvalidStream) {
+        raw.release(); // Worth another try: memory may come back, and jobs that did not run may run.
         return;
     }
-    logMessage("%s", describeFailure(result));
-    raw.release();
-    failedChannels_ |= bit(channel);
-    if (result == SGResult::InvalidStream)
-        invalidChannels_ |= bit(channel);
+    raw.storage->clear();
+    raw.valid = false;
+    raw.min = ChannelHandle::Storage::unknownMin();
+    raw.max = ChannelHandle::Storage::unknownMax();
 }
 
 bool CindraFrameData::hasFailedChannel()
 {
     const std::lock_guard guard(lock);
-    return failedChannels_ != 0 || std::ranges::any_of(particleSystems, &CindraFramePartSys::hasFailedChannel);
+    // A header holds the systems' channel masks without their data.
+    return std::ranges::any_of(rawChannels, isDamaged) ||
+           (!flags.has(FrameFlag::HeaderOnly) &&
+            std::ranges::any_of(particleSystems, &CindraFramePartSys::hasFailedChannel));
 }
 
 /// Leaves alone the colour channels that are valid already: other threads may be reading them.
@@ -248,10 +261,10 @@ void CindraFrameData::expandPackedColor()
     if (rawChannels[ChRed].valid && rawChannels[ChGreen].valid && rawChannels[ChBlue].valid)
         return;
     decompressRawChannel(ChRGB32);
+    if (!rawChannels[ChRGB32].valid)
+        return; // A damaged one stays, as its mark.
     const ChannelHandle packed = rawChannels[ChRGB32];
     rawChannels[ChRGB32].release();
-    if (!packed.valid)
-        return;
 
     for (const Enum channel : {ChRed, ChGreen, ChBlue}) {
         ChannelHandle& raw = rawChannels[channel];

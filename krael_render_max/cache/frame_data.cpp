@@ -93,7 +93,6 @@ void CindraFrameData::releaseChannels()
         handle.release();
     for (ChannelHandle& handle : rawChannels)
         handle.release();
-    failedChannels_ = invalidChannels_ = 0;
 }
 
 void CindraFrameData::resetChannelRemap()

@@ -144,7 +144,7 @@ public:
     /// Takes the frame's lock and waits for any decompression, so bind the handle once, never per sample.
     ChannelHandle& getGridChannel(int channel);
 
-    /// Whether a grid or particle channel failed to decode. That shows only once the channel is asked for.
+    /// Whether a grid or particle channel turned out damaged. That shows only once the channel is asked for.
     bool hasFailedChannel();
 
     /// Writes the channel's minimum and its extent (max - min). False, with (0, 1), when it has no values.
@@ -176,7 +176,4 @@ private:
     void decompressRawChannel(GridChannels::Enum channel);
     void expandPackedColor();
     void buildSpeed();
-
-    uint32_t failedChannels_ = 0;  ///< Bit c: the last try to decode raw channel c failed.
-    uint32_t invalidChannels_ = 0; ///< Those of them that are not worth another try.
 };
