@@ -6,6 +6,7 @@
 #include "cdrutils/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
 
@@ -59,7 +60,6 @@ SGResult decodeChannel(CindraFramePartSys& system, int channel)
 
 void CindraFramePartSysMinimal::Channel::clear()
 {
-    ready = false;
     compressed.clear();
     values.clear();
     for (auto& buffer : hostBuffers)
@@ -89,9 +89,6 @@ bool CindraFramePartSysMinimal::hasChannel(int channel) const
     if (!ParticleChannels::isValid(channel))
         return false;
     const Channel& record = channelRecords[channel];
-    if (record.ready)
-        return true;
-
     const ScopedCriticalSection guard(record.lock);
     return !record.compressed.empty() || !record.values.empty();
 }
@@ -134,14 +131,22 @@ bool CindraFramePartSys::decompressChannel(int channel, bool discardCompressed)
     if (!ParticleChannels::isValid(channel))
         return false;
     Channel& record = channelRecords[channel];
-    if (record.ready)
-        return true;
-
     const ScopedCriticalSection guard(record.lock);
-    if (record.values.empty() && !expandChannel(channel, discardCompressed))
-        return false;
-    record.ready = !record.values.empty();
-    return true;
+    return !record.values.empty() || expandChannel(channel, discardCompressed);
+}
+
+bool CindraFramePartSys::hasFailedChannel() const
+{
+    for (int channel = 0; channel < ParticleChannels::kCount; ++channel) {
+        const Channel& record = channelRecords[channel];
+        const ScopedCriticalSection guard(record.lock);
+        // A damaged stream leaves nothing behind of a channel that the file said it holds.
+        const bool emptied = (channelMask >> channel & 1) && record.compressed.empty() && record.values.empty() &&
+                             channelBytes(channel) > 0;
+        if (emptied || (!record.compressed.empty() && !isKnown(record.method)))
+            return true;
+    }
+    return false;
 }
 
 bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
@@ -151,10 +156,8 @@ bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
         logMessage("CindraFramePartSys::decompressChannel failed: no compression data!\n");
         return false;
     }
-    if (!isKnown(record.method)) {
-        decodeFailed_ = true;
+    if (!isKnown(record.method))
         return false;
-    }
     if (!record.values.setExactSize(channelBytes(channel)))
         return false;
 
@@ -169,7 +172,6 @@ bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
         record.values.clear(); // The compressed data stays, for another try.
     } else if (result != SGResult::Ok) {
         record.clear();
-        decodeFailed_ = true;
     } else if (discardCompressed) {
         record.compressed.clear();
     }
@@ -181,7 +183,7 @@ const void* CindraFramePartSys::getChannelData(int channel, bool discardCompress
     if (!hasChannel(channel) || !decompressChannel(channel, discardCompressed))
         return nullptr;
     const Channel& record = channelRecords[channel];
-    return record.ready ? record.values.data() : nullptr;
+    return record.values.empty() ? nullptr : record.values.data();
 }
 
 int64_t CindraFramePartSys::channelBytes(int channel) const
@@ -197,7 +199,6 @@ void* CindraFramePartSys::allocChannel(int channel)
         forgetIdOrder();
 
     Channel& record = channelRecords[channel];
-    record.ready = false;
     return record.values.setExactSize(channelBytes(channel)) && !record.values.empty() ? record.values.data() : nullptr;
 }
 
@@ -229,28 +230,30 @@ CDRUtils::SGCompressor<1>* CindraFramePartSys::getCompressor(int channel)
 
 bool CindraFramePartSys::buildIdOrder()
 {
-    if (orderBuilt_)
+    std::atomic_ref published(idOrder.ids);
+    if (published.load(std::memory_order_acquire))
         return true;
 
     const ScopedCriticalSection guard(orderLock_);
     const auto* ids = static_cast<const int64_t*>(getChannelData(ParticleChannels::Id, true));
-    if (!ids || orderBuilt_)
+    if (!ids || published.load(std::memory_order_relaxed))
         return ids != nullptr;
 
-    idOrder.ids = ids;
     if (ids[0] < 0 || !std::is_sorted(ids, ids + count)) {
-        if (!idOrder.setExactSize(count))
+        IDORD order; // Sorted aside, because other threads take set IDs for a finished order.
+        order.ids = ids;
+        if (!order.setExactSize(count))
             return false;
-        std::iota(idOrder.begin(), idOrder.end(), 0);
-        idOrder.sort();
+        std::iota(order.begin(), order.end(), 0);
+        order.sort();
+        idOrder.swap(order);
     }
-    orderBuilt_ = true;
+    published.store(ids, std::memory_order_release);
     return true;
 }
 
 void CindraFramePartSys::forgetIdOrder()
 {
-    orderBuilt_ = false;
     idOrder.clear();
     idOrder.ids = nullptr;
 }

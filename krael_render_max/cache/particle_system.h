@@ -8,7 +8,6 @@
 #include "kutils/critical_section.h"
 
 #include <array>
-#include <atomic>
 
 namespace CDRUtils {
 template <int Axes>
@@ -16,17 +15,18 @@ class SGCompressor;
 }
 
 /// A named set of particles and their channels, without the means to decompress them.
+/// The main plug-in builds against these fields and the virtual functions of ICdrCacheParticleSystem, in their order.
 class CindraFramePartSysMinimal : public ICdrCacheParticleSystem {
 public:
     using Bytes = CDRUtils::CdrArray<char, long long>;
 
+    /// Decoded values never change while the frame is shared, so they may be read without the lock.
     struct Channel {
-        mutable KUtils::CriticalSection lock; ///< Guards the two arrays until `ready` is set.
+        mutable KUtils::CriticalSection lock; ///< Guards the decompression.
         ParticleCompression method = ParticleCompression::Stored;
         Bytes compressed;
         Bytes values;                                        ///< Components interleaved.
         std::array<CDRUtils::CdrArray<char>, 2> hostBuffers; ///< The main plug-in's; only ever freed here.
-        std::atomic<bool> ready{false};                      ///< `values` is final and may be read without the lock.
 
         /// Frees everything that the channel holds.
         void clear();
@@ -60,6 +60,8 @@ class CindraFramePartSys final : public CindraFramePartSysMinimal {
 public:
     /// Particle indices by ascending ID.
     struct IDORD : CDRUtils::CdrArray<int> {
+        /// The decoded IDs, set once the order is built (also when it stays empty). Read without the lock, hence
+        /// through an atomic reference.
         const int64_t* ids = nullptr;
 
         bool compare(const int& a, const int& b) const override { return ids[b] < ids[a]; }
@@ -74,8 +76,8 @@ public:
     /// Makes the channel's values available. A channel that turns out damaged is logged and holds no data afterwards.
     bool decompressChannel(int channel, bool discardCompressed);
 
-    /// Whether a channel that was asked for did not decode.
-    bool hasFailedChannel() const { return decodeFailed_; }
+    /// Whether a channel cannot give values: its stream turned out damaged, or its method is unknown.
+    bool hasFailedChannel() const;
 
     /// The values of all `count` particles, or null. Bulk loops call this once, not getParticleChannel() per particle.
     const void* getChannelData(int channel, bool discardCompressed);
@@ -104,6 +106,4 @@ private:
     void forgetIdOrder();
 
     KUtils::CriticalSection orderLock_;
-    std::atomic<bool> orderBuilt_{false};
-    std::atomic<bool> decodeFailed_{false};
 };

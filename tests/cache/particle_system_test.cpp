@@ -22,6 +22,7 @@ void setCompressed(CindraFramePartSys& system, int channel, ParticleCompression 
 {
     system.channelRecords[channel].method = method;
     ASSERT_TRUE(system.channelRecords[channel].compressed.assign(bytes));
+    system.channelMask |= 1u << channel; // As the reader marks it.
 }
 
 TEST_F(ParticleSystems, EveryMethodAndLayoutGivesTheSameParticlesToEveryThread)
