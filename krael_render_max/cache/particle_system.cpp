@@ -180,9 +180,12 @@ bool CindraFramePartSys::expandChannel(int channel, bool discardCompressed)
 
 const void* CindraFramePartSys::getChannelData(int channel, bool discardCompressed)
 {
-    if (!hasChannel(channel) || !decompressChannel(channel, discardCompressed))
+    if (!ParticleChannels::isValid(channel))
         return nullptr;
-    const Channel& record = channelRecords[channel];
+    Channel& record = channelRecords[channel];
+    const ScopedCriticalSection guard(record.lock); // Once, since getParticleChannel() comes here for each particle.
+    if (record.values.empty() && (record.compressed.empty() || !expandChannel(channel, discardCompressed)))
+        return nullptr;
     return record.values.empty() ? nullptr : record.values.data();
 }
 
