@@ -3,6 +3,7 @@
 #include "cache/frame_data.h"
 #include "max/volume_sources.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -102,7 +103,46 @@ std::string describeCacheContents(CindraFrameData& frame)
     return CacheContents(frame).describe();
 }
 
-std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator, const std::string& name)
+namespace {
+
+/// A parameter that draws part of the volume from the cache.
+struct Source {
+    const char* key;
+    int value;
+    const char* part;
+    int channel;    ///< ChNone when it takes nothing from the cache.
+    bool fromColor; ///< From the three colour channels instead.
+};
+
+/// "its fire comes from fuel (earg 10)"; after the first of a list, "its fire from fuel (earg 10)".
+std::string describeSource(const Source& source, bool first = true)
+{
+    return "its " + std::string(source.part) + (first ? " comes from " : " from ") +
+           (source.fromColor ? std::string("colour") : channelName(source.channel)) + " (" + source.key + " " +
+           std::to_string(source.value) + ")";
+}
+
+std::vector<Source> findSources(const VolumeSources& sources, RenderMode mode)
+{
+    using V = VolumeSources;
+    const bool emissionFromColor = sources.emission == V::kEmissionFromColor;
+    const bool diffuseFromColor = sources.diffuse == V::kDiffuseFromColor;
+    std::vector<Source> found = {
+        {"targ", sources.transparency, "opacity", sources.transparencyChannel(), false},
+        {"earg", sources.emission, "fire", emissionFromColor ? ChNone : sources.emissionChannel(), emissionFromColor},
+        {"darg", sources.diffuse, "smoke colour", diffuseFromColor ? ChNone : sources.diffuseChannel(),
+         diffuseFromColor},
+    };
+    if (mode == RenderMode::HeatHaze || mode == RenderMode::Isosurface)
+        found.push_back(
+            {"sarg", sources.surface, "surface", sources.surface == V::kOff ? ChNone : sources.surface, false});
+    return found;
+}
+
+} // namespace
+
+std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator, const std::string& name,
+                                               std::span<const std::string> chosen)
 {
     CindraFrameData* frame = simulator.frameLoader.currentFrame;
     const RenderMode mode = simulator.renderMode();
@@ -110,35 +150,44 @@ std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator,
         return std::nullopt; // Meshes are drawn by the main plug-in, not here.
     const CacheContents cache(*frame);
     const VolumeSources sources(simulator.parameters());
+    const std::vector<Source> all = findSources(sources, mode);
+    const auto shows = [&](const Source& source) {
+        return source.fromColor ? cache.showsColor() : source.channel == ChNone || cache.shows(source.channel);
+    };
+    const auto find = [&](const char* key) { return *std::ranges::find(all, std::string_view(key), &Source::key); };
     const std::string holds = "; the cache holds " + cache.describe();
 
+    std::string line;
     if (!isVolumetricMode(mode)) {
-        if (sources.surface == VolumeSources::kOff || cache.shows(sources.surface) || frame->hasFailedChannel())
-            return std::nullopt;
-        return name + ": adds nothing to the picture: its surface comes from " + channelName(sources.surface) +
-               " (sarg " + std::to_string(sources.surface) + ")" + holds;
+        if (!shows(find("sarg")))
+            line = name + ": adds nothing to the picture: " + describeSource(find("sarg")) + holds;
+    } else {
+        const Source& opacity = find("targ");
+        const Source& emission = find("earg");
+        const bool emissionShows = sources.emission != VolumeSources::kOff && shows(emission);
+        const bool fireShowsAlone = simulator.parameters().getInt("fire_opacity_mode") != kFireWhereSmokeIs;
+        if (!shows(opacity) && !(emissionShows && fireShowsAlone)) {
+            line = name + ": adds nothing to the picture: " + describeSource(opacity);
+            if (sources.emission != VolumeSources::kOff)
+                line += ", " + describeSource(emission, false) +
+                        (emissionShows ? ", which shows only where there is smoke (fire_opacity_mode 0)" : "");
+            line += holds;
+        }
     }
-
-    const int opacity = sources.transparencyChannel();
-    const bool opacityShows = opacity == ChNone || cache.shows(opacity);
-    const int emission = sources.emissionChannel();
-    const bool emissionShows =
-        sources.emission == VolumeSources::kTexture ||
-        (sources.emission == VolumeSources::kEmissionFromColor ? cache.showsColor() : cache.shows(emission));
-    const bool fireShowsAlone = simulator.parameters().getInt("fire_opacity_mode") != kFireWhereSmokeIs;
+    // Where the rest shows, a part that the scene chose itself and the cache cannot give is still worth a word; the
+    // defaults are not, as they ask for a temperature that a cache of smoke alone has no need of.
+    if (line.empty()) {
+        std::string missing;
+        for (const Source& source : all)
+            if (std::ranges::find(chosen, source.key) != chosen.end() && !shows(source))
+                missing += (missing.empty() ? "" : ", ") + describeSource(source, missing.empty());
+        if (!missing.empty())
+            line = name + ": " + missing + ", which the cache lacks or holds empty" + holds;
+    }
     // A channel that does not decode looks empty here; the render says what is wrong with it.
-    if (opacityShows || (emissionShows && fireShowsAlone) || frame->hasFailedChannel())
+    if (line.empty() || frame->hasFailedChannel())
         return std::nullopt;
-
-    std::string uses =
-        "its opacity comes from " + channelName(opacity) + " (targ " + std::to_string(sources.transparency) + ")";
-    if (sources.emission != VolumeSources::kOff)
-        uses +=
-            ", its fire from " +
-            (sources.emission == VolumeSources::kEmissionFromColor ? std::string("colour") : channelName(emission)) +
-            " (earg " + std::to_string(sources.emission) + ")" +
-            (emissionShows ? ", which shows only where there is smoke (fire_opacity_mode 0)" : "");
-    return name + ": adds nothing to the picture: " + uses + holds;
+    return line;
 }
 
 } // namespace Cli

@@ -70,7 +70,8 @@ std::vector<std::string> Scene::emptyVolumes()
 {
     std::vector<std::string> lines;
     for (size_t i = 0; i < simulators_.size(); ++i)
-        if (std::optional<std::string> line = describeEmptyVolume(*simulators_[i], simulatorNames_[i]))
+        if (std::optional<std::string> line =
+                describeEmptyVolume(*simulators_[i], simulatorNames_[i], chosenSources_[i]))
             lines.push_back(std::move(*line));
     return lines;
 }

@@ -62,6 +62,8 @@ private:
     MainPlugin::Plugin plugin_;
     std::vector<MainPlugin::Simulator*> simulators_;
     std::vector<std::string> simulatorNames_;
+    std::vector<std::vector<std::string>>
+        chosenSources_; ///< For each simulator, those of "targ" and the like in its file.
     std::map<std::string, INode*> nodes_;
     std::map<std::string, MainPlugin::ProceduralMap::Settings> textures_;
     std::vector<Motion> motions_;

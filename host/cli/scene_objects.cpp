@@ -147,6 +147,11 @@ void Scene::addSimulator(Value& table)
     MainPlugin::Simulator& simulator = plugin_.createSimulator(name, cachePath(cache));
     simulators_.push_back(&simulator);
     simulatorNames_.push_back(name);
+    std::vector<std::string>& chosen = chosenSources_.emplace_back();
+    if (Value* params = table.find("params"))
+        for (const char* key : {"targ", "earg", "darg", "sarg"})
+            if (params->find(key))
+                chosen.push_back(key);
     caches_.push_back({&cache, [&simulator](TimeValue t) { simulator.loadFrame(t); }});
 
     addNode(simulator.node(), table);

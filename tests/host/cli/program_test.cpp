@@ -138,7 +138,11 @@ TEST_F(CindraRender, WarnsOfAVolumeThatItsCacheLeavesWithNothingToShow)
         {scene("zeros_####.ovr", "rendMode = 3"), "its surface comes from smoke (sarg 2)"},
         {scene("colour_####.ovr", "earg = 5, fire_opacity_mode = 1"), ""},
         {scene("colour_####.ovr", "earg = 5"), "which shows only where there is smoke (fire_opacity_mode 0)"},
-        {scene("puff_####.ovr", "earg = 10"), ""}, // The smoke still shows.
+        {scene("puff_####.ovr", "earg = 10"),
+         "simulator: its fire comes from fuel (earg 10), which the cache lacks or holds empty; the cache holds "
+         "temperature or liquid (float), smoke (float)"},
+        {scene("puff_####.ovr", "earg = 1"), ""},
+        {scene("colour_####.ovr", "targ = 4"), ""}, // A texture, which the cache does not judge.
     };
     for (const auto& [toml, warning] : cases) {
         const ProcessResult result = runScene(toml, "out.png");
