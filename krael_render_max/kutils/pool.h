@@ -15,12 +15,10 @@ struct PoolElement final : T {
 template <class T>
 class Pool {
 public:
-    /// Throws ExceptionMsg when the pool must grow and memory has run out.
-    T& take() { return free_ ? *std::exchange(free_, free_->nextFree) : elements_.append(); }
-    /// As take(), but null when out of memory.
+    /// Null when the pool must grow and memory has run out. Never throws, since its callers answer the renderer.
     T* tryTake() { return free_ ? std::exchange(free_, free_->nextFree) : elements_.tryAppend(); }
 
-    /// `object` must have come from `take`.
+    /// `object` must have come from `tryTake`.
     void giveBack(T& object)
     {
         auto& element = static_cast<PoolElement<T>&>(object);

@@ -10,6 +10,9 @@
 
 namespace KUtils {
 
+/// What a sequence that cannot grow reports, by exception or through its caller.
+inline constexpr char kSequenceBlockRefused[] = "[SequenceDetail::Block] Could not allocate memory";
+
 /// An append-only sequence for one thread, stored in blocks of `BlockSize` elements. Elements never move.
 template <class T, int BlockSize = 10>
 class SequenceST {
@@ -58,7 +61,7 @@ public:
     {
         T* item = tryAppend(std::forward<Args>(args)...);
         if (!item)
-            throw ExceptionMsg("[SequenceDetail::Block] Could not allocate memory");
+            throw ExceptionMsg("%s", kSequenceBlockRefused);
         return *item;
     }
 

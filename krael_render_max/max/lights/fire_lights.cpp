@@ -3,6 +3,7 @@
 #include "kutils/brdf_sampler.h"
 #include "kutils/pool.h"
 #include "max/lights/point_samplers.h"
+#include "max/render_abort.h"
 
 #include <cmath>
 
@@ -107,9 +108,15 @@ KUtils::LightSampler* FireLightsKrael::newSampler(KraelContext& context)
     ThreadState* state = affects(context) ? threadState(context) : nullptr;
     if (!state)
         return nullptr;
-    PointLightSampler& sampler = state->lightSamplers.take();
-    sampler.prepare(*this, context);
-    return &sampler;
+    // No exception may reach the renderer, which need not share our compiler. Null tells it this light gives the
+    // point nothing, so the picture would lack light and the render must stop.
+    PointLightSampler* sampler = state->lightSamplers.tryTake();
+    if (!sampler) {
+        requestRenderAbort(KUtils::kSequenceBlockRefused);
+        return nullptr;
+    }
+    sampler->prepare(*this, context);
+    return sampler;
 }
 
 void FireLightsKrael::releaseSampler(KraelContext& context, KUtils::LightSampler* sampler)

@@ -7,6 +7,7 @@
 #include "max/lights/fire_lights_max.h"
 #include "max/main_plugin/host_fire_light.h"
 #include "tests/support/plugin_fixture.h"
+#include "tests/support/render.h"
 #include "tests/support/test_volume.h"
 
 #include <cstring>
@@ -65,7 +66,8 @@ struct FireLights : TestSupport::PluginTest {
             standAt(kInTheOpen);
             body();
         };
-        render();
+        Krender::FrameBuffer frameBuffer(job);
+        status = Krender::render(job, frameBuffer, messages);
         EXPECT_TRUE(ran);
     }
 
@@ -89,6 +91,7 @@ struct FireLights : TestSupport::PluginTest {
     ShadeContext* shadeContext = nullptr;
     KraelContext* context = nullptr;
     FireLightsKraelMax* lights = nullptr;
+    TestSupport::MessageLog messages;
 };
 
 TEST(LightPacks, HoldEveryLightOnceInsideTheirBounds)
@@ -302,6 +305,20 @@ TEST_F(FireLights, RenderChannelsGetTheirPartsOfTheLight)
         }
         context->channelProvider->deleteResults(std::exchange(context->channels, own));
     });
+}
+
+// The renderer need not share our compiler, so no exception may reach it; and a point without this light's sampler
+// goes without its light.
+TEST_F(FireLights, ASamplerPoolThatCannotGrowGivesNoSamplerAndAbortsTheRender)
+{
+    whileRendering([&] {
+        lights->setLights(Lights{{kWhite, kInTheOpen + kUp * 10, 1}});
+        const TestSupport::FailAllocation failure(1, true);
+        EXPECT_EQ(rendererSide().newSampler(*context), nullptr);
+        EXPECT_TRUE(failure.happened());
+    });
+    EXPECT_EQ(status, Krender::RenderStatus::Aborted);
+    EXPECT_EQ(messages.lines, std::vector<std::string>{"[SequenceDetail::Block] Could not allocate memory"});
 }
 
 TEST_F(FireLights, WithoutMemoryThereIsAllTheLightOrNone)
