@@ -1,5 +1,6 @@
 #include "maxsdk/chunk_io.h"
 #include "maxsdk/hold.h"
+#include "tests/support/heap.h"
 #include "tests/thinking_particles/operators/operator_fixture.h"
 
 #include <cmath>
@@ -98,6 +99,23 @@ TEST_F(BirthOperator, DrawsItsRandomNumbersInAFixedOrderAndRepeatsAfterARestart)
         system.step(kFrame);
         EXPECT_NE(particles[1].position, particles[0].position);
     }
+}
+
+TEST_F(BirthOperator, APassRefusedMemoryGivesBirthToNothing)
+{
+    OperatorNode& birth = addOperator("Birth", &addSimulator({smokeFrame({6, 6, 6}, 0.5f)})); // The curve's peak.
+    set(birth, "combine", int(BirthParams::Combination::Multiply));
+    const std::vector<int>& born = probe<int>(birth, Birth::OutBornParticle);
+
+    const int all = birthsInOneStep();
+    ASSERT_GT(all, 150);
+    const int refusals = TestSupport::forEachFailingAllocation([&](const TestSupport::FailAllocation& failure) {
+        const size_t announced = born.size();
+        const int births = birthsInOneStep();
+        EXPECT_EQ(births, failure.happened() ? 0 : all);
+        EXPECT_EQ(born.size() - announced, size_t(births)) << "handed on";
+    });
+    EXPECT_GE(refusals, 3) << "the curve's table, the candidates and the particle numbers";
 }
 
 TEST_F(BirthOperator, ARatePerSecondThinsTheCandidatesEvenly)
