@@ -61,6 +61,11 @@ HostGlobals& getHostGlobals()
     return *hostGlobals;
 }
 
+bool hasHostGlobals()
+{
+    return hostGlobals != nullptr;
+}
+
 bool hasMemoryRunOut()
 {
     return hostGlobals && hostGlobals->memoryRanOut;

@@ -20,6 +20,8 @@ void releaseBridgeGlobals();
 
 /// Only after passGlobals().
 HostGlobals& getHostGlobals();
+/// False before passGlobals().
+bool hasHostGlobals();
 
 /// HostGlobals::memoryRanOut; false before passGlobals().
 bool hasMemoryRunOut();

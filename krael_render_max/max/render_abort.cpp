@@ -5,6 +5,8 @@
 
 void requestRenderAbort(const char* message)
 {
+    if (!hasHostGlobals())
+        return; // Not loaded by the main plug-in, so not rendering: a tree, for one, may be built by anyone.
     int64_t notAborted = 0;
     if (!getHostGlobals().renderAbortState.compare_exchange_strong(notAborted, 1))
         return;
