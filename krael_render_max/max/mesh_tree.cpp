@@ -2,6 +2,7 @@
 
 #include "cdrutils/log.h"
 #include "max/mesh_tree_triangle.h"
+#include "max/render_abort.h"
 
 #include <cfloat>
 #include <memory>
@@ -82,7 +83,9 @@ bool MeshTreeMax::Update(TimeValue t)
     copyMesh(t);
     stale_ = false;
     if (!build(mesh_.getNumFaces(), false, true, false)) {
-        CDRUtils::logMessage("MeshTreeMax::Update out of memory\n");
+        constexpr char kOutOfMemory[] = "MeshTreeMax::Update out of memory";
+        CDRUtils::logMessage("%s\n", kOutOfMemory);
+        requestRenderAbort(kOutOfMemory); // Without its tree, the mesh would cut nothing and pass for cut.
         clear();
         mesh_.FreeAll(); // So that the next update tries again.
         return false;

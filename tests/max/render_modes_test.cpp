@@ -4,6 +4,8 @@
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/render.h"
 
+#include <optional>
+
 namespace {
 
 using KUtils::RenderElementType;
@@ -147,6 +149,42 @@ TEST_F(RenderModes, TheCutterClosesTheIsosurfaceWithItsOwnFace)
     // From inside the solid, the ray leaves through the same face.
     job.camera = {{8.1f, 11, 8.1f}, {8.1f, 0, 8.1f}, 40, 0.01f};
     EXPECT_NEAR(std::abs(element(0).r), 0.5f, 1e-4f);
+}
+
+TEST_F(RenderModes, ACutterThatCannotBeBuiltAbortsTheRenderWithItsOwnText)
+{
+    INode* cutter = TestSupport::addBox({{-20, 0, -20}, {20, 20, 20}});
+    cutter->SetRenderable(false);
+    addBall({{"gizmo", cutter}, {"usegizmo", true}});
+    constexpr char kText[] = "MeshTreeMax::Update out of memory";
+    const auto shown = [&] { return timesLogged(std::string("[ERROR] ") + kText); };
+    const auto ranOut = [&] { return timesLogged(kText) - shown(); };
+    const auto blamed = [&] { return timesLogged("Out of memory during volumetric rendering initialization."); };
+
+    int treeShortages = 0, ownText = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocations from " << n << " on fail");
+        const int ranOutBefore = ranOut(), shownBefore = shown(), blamedBefore = blamed();
+        cutter->GetObjectRef()->NotifyDependents(kForever, kPartAll, RefMessage::Change); // Else it is kept.
+        Krender::FrameBuffer frameBuffer(job);
+        Krender::RenderMonitor monitor;
+        std::optional<TestSupport::FailAllocation> failure(std::in_place, n, true);
+        status = Krender::render(job, frameBuffer, monitor);
+        const bool refused = failure->happened();
+        failure.reset();
+        if (!refused)
+            break;
+        if (ranOut() > ranOutBefore) {
+            ++treeShortages;
+            EXPECT_EQ(status, Krender::RenderStatus::Aborted);
+        }
+        if (shown() > shownBefore) {
+            ++ownText;
+            EXPECT_EQ(blamed(), blamedBefore) << "the light cache and self-shadowing are not to blame";
+        }
+    }
+    EXPECT_GT(treeShortages, 0);
+    EXPECT_GT(ownText, 0) << "where nothing ran short before the tree";
 }
 
 TEST_F(RenderModes, TheIsosurfaceGivesItsMaterialTheHitInEverySpaceMovedInByTheBias)
