@@ -44,6 +44,9 @@ enum class OptimizeResult : int32_t {
 /// One thread fills in the public fields and runs the pre-computation. From then on any number of threads shade it;
 /// they change nothing but the light cache. Renderers and hosts plug in by deriving from it and from `Illuminator`.
 /// To follow a ray through it, start at `shadeAtmosRay`.
+///
+/// The main plug-in and the renderer's host, built elsewhere, call its virtual operations by their place in the table
+/// and read its fields: both keep the order in which they are declared here.
 class VolumeShader : public ICindraFXVolRendSampler {
 public:
     class Illuminator;
@@ -75,8 +78,7 @@ public:
     void setChannelSource(CindraFrameData* frame, int slot, const GridChannelProxy<float>& channel);
     void releaseChannelSources();
 
-    /// Gives back the frames and all memory, and restores every default.
-    virtual void releaseVolumeShader() { releaseVolumeShaderInternal(); }
+    /// Gives back the frames and all memory, and restores every default; see also releaseVolumeShader().
     void releaseVolumeShaderInternal();
 
     /// The caller owns the result, which is null when memory runs out.
@@ -124,8 +126,6 @@ public:
 
     /// Cells per second.
     virtual KUtils::Vector getVelocity(const KUtils::Vector& /*gridPoint*/) const { return {}; }
-
-    virtual void* getHostObject(HostObject) const { return nullptr; }
 
     // ---- Spaces (volume_shader.cpp). Times run from 0 at shutter open to 1 at shutter close. ----
 
@@ -210,6 +210,13 @@ public:
     /// Advances to where the smoke's transmittance falls to the illuminator's jitter, and shades that point as
     /// opaque. False when it never does.
     virtual bool shadeIsosurface(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep);
+
+    // ---- The host's objects, and the release ----
+
+    virtual void* getHostObject(HostObject) const { return nullptr; }
+
+    /// Gives back the frames and all memory, and restores every default.
+    virtual void releaseVolumeShader() { releaseVolumeShaderInternal(); }
 
     /// Gives the segment's current step its emission, lighting and render elements. `probabilistic` says that the
     /// step was made opaque because it was chosen to stand for the whole ray.
