@@ -52,9 +52,10 @@ void prepareMotionBlurGrid(HostSimulator& simulator, IVolumeShader3dsMax& shader
 /// True when it has set the transforms, which it does only for motion blur.
 bool setupMotionBlur(HostSimulator& simulator, VolumeShaderMaxData& data, TimeValue t)
 {
-    const MotionBlurSettings* preset = data.motionBlurOverride ? &*data.motionBlurOverride : nullptr;
-    const MotionBlurSettings blur =
-        data.node ? data.shader->acquireMotionBlurSettings(t, data.node, preset) : MotionBlurSettings{};
+    MotionBlurSettings blur;
+    if (data.node)
+        blur.on = data.shader->acquireMotionBlurSettings(t, data.node, data.motionBlurOverride.get(), blur.start,
+                                                         blur.end, blur.velocityElement);
     VolumeShaderParams& params = data.volumeShader->params;
     params.motionBlur = blur.on;
     params.velocityWanted = blur.velocityElement;

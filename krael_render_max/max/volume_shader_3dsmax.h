@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cdrutils/allocation.h"
 #include "cdrutils/array.h"
 #include "kutils/box.h"
 #include "max/shader_progress.h"
@@ -9,7 +10,6 @@
 #include "volume/volume_flags.h"
 
 #include <array>
-#include <optional>
 
 class HostSimulator;
 class INode;
@@ -32,7 +32,16 @@ struct MotionBlurSettings {
     bool velocityElement = false; ///< The render wants velocities, with or without motion blur.
 };
 
-/// What a volume shader knows of the 3ds Max scene.
+/// The main plug-in's shutter for a node, which replaces the renderer's when it is set. Times are in ticks. The main
+/// plug-in allocates it with the renderer's allocator, and the shader frees it.
+struct CachedMotionBlur {
+    int32_t on = 0;
+    TimeValue start = 0;
+    TimeValue end = 0;
+};
+
+/// What a volume shader knows of the 3ds Max scene. The main plug-in reads and writes the block by its layout, so
+/// the fields keep their order.
 struct VolumeShaderMaxData {
     static constexpr int kTextureSlotCount = 15;
     static constexpr TimeValue kNeverPrepared = kTimeNegInfinity;
@@ -42,24 +51,27 @@ struct VolumeShaderMaxData {
     INode* node = nullptr;
     SimulatorRenderData* renderData = nullptr;
 
-    /// The main plug-in may set this to stand in for the renderer's settings.
-    std::optional<MotionBlurSettings> motionBlurOverride{};
+    /// Null unless the main plug-in stands in for the renderer's settings.
+    CDRUtils::HeapPtr<CachedMotionBlur> motionBlurOverride{};
 
     std::array<Texmap*, kTextureSlotCount> textures{};
     Matrix3 gridToWorld{}; ///< At shutter open.
     Matrix3 gridToObject{};
     TimeValue preparedTime = kNeverPrepared;
-    ShaderProgress progress{};
 
     CDRUtils::CdrArray<INode*> fireLightNodes{}; ///< For the main plug-in to take out of the scene after the render.
     CDRUtils::CdrArray<FireLightProps> fireLights{};
+
+    /// Its window is made on the first progress report of a UI thread.
+    ShaderProgress progress{};
 
     Texmap*& texture(TextureSlot slot) { return textures[size_t(slot)]; }
     Texmap* texture(TextureSlot slot) const { return textures[size_t(slot)]; }
 };
 
 /// How the main plug-in and render preparation drive a volume shader, whichever renderer it is for.
-/// Unless noted, it runs on the thread that prepares the render.
+/// Unless noted, it runs on the thread that prepares the render. The main plug-in calls these by their place in the
+/// table, so they keep their order.
 class IVolumeShader3dsMax {
 public:
     virtual ~IVolumeShader3dsMax() = default;
@@ -83,13 +95,6 @@ public:
     /// The helper light has been deleted.
     virtual void clearFireLightObject() {}
 
-    /// Once the shader is prepared: makes the render instance under which an atmospheric volume is lit, and keeps it.
-    virtual LightKraelInstanceMax* createFireLightInstance() { return nullptr; }
-
-    /// For render threads. True when the context's ray belongs to this shader's fire lights and is to pass through
-    /// every atmospheric volume. Sets `ownShadow` when it belongs to them and is not.
-    virtual bool isFireLightObject(const KUtils::KraelContext& /*context*/, bool& /*ownShadow*/) const { return false; }
-
     /// Tells the renderer where the volume is; both are object to world. The volume's own transforms must be set.
     virtual void setTransforms(bool /*bothEnds*/, const Matrix3& /*start*/, const Matrix3& /*end*/) {}
 
@@ -101,9 +106,17 @@ public:
     /// `withRenderer` also binds the shader to the current renderer, and makes what each of its threads needs.
     virtual void prepareThreadData(bool /*withRenderer*/) {}
 
-    /// `preset`, unless null, replaces the renderer's settings.
-    virtual MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node,
-                                                         const MotionBlurSettings* preset) = 0;
+    /// Once the shader is prepared: makes the render instance under which an atmospheric volume is lit, and keeps it.
+    virtual LightKraelInstanceMax* createFireLightInstance() { return nullptr; }
+
+    /// For render threads. True when the context's ray belongs to this shader's fire lights and is to pass through
+    /// every atmospheric volume. Sets `ownShadow` when it belongs to them and is not.
+    virtual bool isFireLightObject(const KUtils::KraelContext& /*context*/, bool& /*ownShadow*/) const { return false; }
+
+    /// Whether motion blur is on, and the shutter of `node` for the frame at `t`. `preset`, unless null, replaces the
+    /// renderer's settings, and then no velocity element is asked for.
+    virtual bool acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset, TimeValue& start,
+                                           TimeValue& end, bool& velocityElement) = 0;
 
     /// Object to world.
     virtual Matrix3 getSimulatorTM(INode* node, TimeValue t) = 0;

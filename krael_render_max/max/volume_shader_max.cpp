@@ -92,10 +92,15 @@ void VolumeShaderKraelMax::prepareThreadData(bool withRenderer)
         allocBSDFPools(core->settings->threadCount);
 }
 
-MotionBlurSettings VolumeShaderKraelMax::acquireMotionBlurSettings(TimeValue t, INode* node,
-                                                                   const MotionBlurSettings* preset)
+bool VolumeShaderKraelMax::acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset,
+                                                     TimeValue& start, TimeValue& end, bool& velocityElement)
 {
-    return preset ? MotionBlurSettings{preset->on, preset->start, preset->end} : getRendererMotionBlur(t, node);
+    const MotionBlurSettings settings =
+        preset ? MotionBlurSettings{preset->on != 0, preset->start, preset->end} : getRendererMotionBlur(t, node);
+    start = settings.start;
+    end = settings.end;
+    velocityElement = settings.velocityElement;
+    return settings.on;
 }
 
 Matrix3 VolumeShaderKraelMax::getSimulatorTM(INode* node, TimeValue t)

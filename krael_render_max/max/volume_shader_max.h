@@ -30,7 +30,8 @@ public:
     void showRenderStartWarnings(HostSimulator& simulator, bool quiet) override;
     void readNodeProperties(INode& node) override;
     void prepareThreadData(bool withRenderer) override;
-    MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node, const MotionBlurSettings* preset) override;
+    bool acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset, TimeValue& start,
+                                   TimeValue& end, bool& velocityElement) override;
     Matrix3 getSimulatorTM(INode* node, TimeValue t) override;
 
     // ---- Fire lights (lights/fire_light_setup.cpp) ----

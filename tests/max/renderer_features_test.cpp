@@ -153,10 +153,11 @@ TEST_F(RendererFeatures, TheShutterComesFromThePresetOrElseFromTheSettings)
         KUtils::KraelCore& core = *KUtils::getRenderGlobalContext();
         const KUtils::FrameData* frame = std::exchange(core.frame, nullptr);
         IVolumeShader3dsMax& shader = *simulator.shaders[0];
-        withoutFrame = shader.acquireMotionBlurSettings(0, &simulator.node(), nullptr);
+        withoutFrame.on = shader.acquireMotionBlurSettings(0, &simulator.node(), nullptr, withoutFrame.start,
+                                                           withoutFrame.end, withoutFrame.velocityElement);
         core.frame = frame;
 
-        shader.getData().motionBlurOverride = {.on = true, .start = 0, .end = 40};
+        ASSERT_TRUE(CDRUtils::newObject(shader.getData().motionBlurOverride, CachedMotionBlur{1, 0, 40}));
         presetLength = prepare(simulator, 1).params.shutterLength;
     };
     render();

@@ -21,13 +21,6 @@ class KRenderInstance;
 class KRenderObject;
 } // namespace KUtils
 
-/// The main plug-in's shutter for a node, which replaces the renderer's when it is set. Times are in ticks.
-struct CachedMotionBlur {
-    int32_t on = 0;
-    TimeValue start = 0;
-    TimeValue end = 0;
-};
-
 /// What a particle shader knows of the 3ds Max scene. The main plug-in reads and writes it through getData(), so the
 /// fields up to `fireLightInstance` keep their order and widths.
 struct ParticleShaderMaxData {

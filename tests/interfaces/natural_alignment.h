@@ -1,0 +1,58 @@
+#pragma once
+
+// Lays out a table of fields as the hosts' compiler does on x64: each field at the next multiple of its alignment,
+// the whole rounded up to the largest alignment. The expected offsets of a boundary's types come from here, not from
+// the types themselves.
+
+#include <cstddef>
+#include <string_view>
+
+namespace Interfaces {
+
+struct Field {
+    std::string_view name;
+    std::size_t size; ///< Of one element.
+    std::size_t align;
+    std::size_t count = 1;
+};
+
+/// A field of `count` elements of type T.
+template <class T>
+constexpr Field field(std::string_view name, std::size_t count = 1)
+{
+    return {name, sizeof(T), alignof(T), count};
+}
+
+constexpr std::size_t roundUp(std::size_t value, std::size_t align)
+{
+    return (value + align - 1) / align * align;
+}
+
+/// The offset of the field called `name`; a name that the table lacks does not compile where a constant is needed.
+template <std::size_t N>
+constexpr std::size_t offsetIn(const Field (&fields)[N], std::string_view name, std::size_t start = 0)
+{
+    std::size_t offset = start;
+    for (const Field& f : fields) {
+        offset = roundUp(offset, f.align);
+        if (f.name == name)
+            return offset;
+        offset += f.size * f.count;
+    }
+    throw "no such field";
+}
+
+/// The size of a type that holds the fields from `start` on, after `startAlign`-aligned data of its bases.
+template <std::size_t N>
+constexpr std::size_t sizeIn(const Field (&fields)[N], std::size_t start = 0, std::size_t startAlign = 1)
+{
+    std::size_t offset = start;
+    std::size_t align = startAlign;
+    for (const Field& f : fields) {
+        offset = roundUp(offset, f.align) + f.size * f.count;
+        align = f.align > align ? f.align : align;
+    }
+    return roundUp(offset, align);
+}
+
+} // namespace Interfaces
