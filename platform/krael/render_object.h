@@ -109,9 +109,12 @@ public:
     virtual void deleteRenderInstance(KRenderInstance* instance) = 0;
 
     virtual void renderBegin(TimeValue, KraelCore*) {}
+    virtual void renderEnd(KraelCore*) {}
     virtual void frameBegin(TimeValue, KraelCore*) {}
     virtual void frameEnd(KraelCore*) {}
-    virtual void renderEnd(KraelCore*) {}
+
+    /// Does nothing; it only closes the table, which render objects built elsewhere share.
+    virtual void reserved() {}
 
     /// Declares that the object subtracts `FrameData::sceneOffset` itself.
     void setDoesSceneOffset(bool does) { doesSceneOffset_ = does; }
