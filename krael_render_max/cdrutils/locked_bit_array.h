@@ -55,4 +55,7 @@ private:
 
     int64_t count_ = 0;
     CDRUtils::CdrArray<uint32_t, int64_t, true> words_;
+    /// Always empty: the words change by interlocked operations. It holds the place of the lock words that a volume
+    /// shader's layout keeps behind the bits, which other modules read.
+    CDRUtils::CdrArray<std::atomic<int32_t>, int64_t> lockWords_;
 };

@@ -72,7 +72,7 @@ void readNodeKraelProperties(VolumeShader& volume, INode& node)
     params.giLightScale = params.giMultiplier = 1.0f;
     readUserPropFloat(node, "Krael_GI_Multipier", params.giLightScale);
     readUserPropFloat(node, "Krael_GI_GenerateMultipier", params.giMultiplier);
-    readUserPropFloat(node, "Krael_Caustics_Multipier", params.causticsMultiplier);
+    readUserPropFloat(node, "Krael_Caustics_Multipier", volume.causticsMultiplier);
 }
 
 bool isNodeRendered(const INode* node)

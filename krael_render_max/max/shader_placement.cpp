@@ -58,7 +58,7 @@ bool setupMotionBlur(HostSimulator& simulator, VolumeShaderMaxData& data, TimeVa
                                                          blur.end, blur.velocityElement);
     VolumeShaderParams& params = data.volumeShader->params;
     params.motionBlur = blur.on;
-    params.velocityWanted = blur.velocityElement;
+    data.volumeShader->velocityWanted = blur.velocityElement;
 
     CindraFrameData* frame = simulator.frameLoader.currentFrame;
     if (!frame || !(blur.on || blur.velocityElement))

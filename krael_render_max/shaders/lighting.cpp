@@ -96,7 +96,7 @@ KraelContext& VolumeShaderKrael::IlluminatorKrael::placeLightingContext(const Ve
     if (!volume->renderFlags.has(RenderFlag::ReceivesGI))
         ray.flags.set(RayFlag::NoGI);
     if (flags.has(ShadingFlag::CausticsRay)) {
-        ray.power *= volume->params.causticsMultiplier;
+        ray.power *= volume->causticsMultiplier;
         ray.weight *= transmittance * KUtils::kAlmostPi;
     } else if (volume->flags.has(VolumeFlag::NoLiquidShadows)) {
         lighting.media.count = 0;

@@ -145,6 +145,8 @@ void VolumeShader::releaseVolumeShaderInternal()
     channelMapping = {};
     gizmoTree = nullptr;
     lightCacheFailed = false;
+    causticsMultiplier = 1.0f;
+    velocityWanted = false;
     setTransforms(Transform::identity(), Transform::identity(), Transform::identity());
 }
 

@@ -242,52 +242,24 @@ public:
     /// Whether a world point lies in a full cell of liquid: of `frame`, or without one of the surface slot.
     bool isPointInside(CindraFrameData* frame, const KUtils::Vector& worldPoint, float time) const;
 
-    // ---- Settings ----
+    // ---- The fields, in the order in which the main plug-in reads them ----
 
     VolumeFlags flags;
     RenderFlags renderFlags;
-    VolumeShaderParams params;
-    KUtils::Color renderChannelColour{}; ///< For the object-colour element.
-    int32_t renderElementIndex;
 
     /// `kRampSize` entries each, owned by the main plug-in; null when the quantity comes from elsewhere.
     const KUtils::Color* emissionRamp;
+    const float* fireOpacityRamp; ///< Logarithm of the transmittance of one cell, like the last.
     const KUtils::Color* diffuseRamp;
-    const float* fireOpacityRamp; ///< Logarithm of the transmittance of one cell, like the next.
     const float* opacityRamp;
 
-    /// Objects of the host, which the core only carries.
-    struct HostLinks {
-        void* medium = nullptr; ///< The renderer's medium around the volume.
-    } hostLinks;
+    VolumeShaderParams params;
 
-    // ---- The grid ----
-
-    CDRUtils::Vec3i gridSize;
     KUtils::Box gridBox{}; ///< Runs to `gridSize`, one beyond the last cell, whose value is stretched to fill it.
-    std::array<GridChannelProxy<float>, ChannelSlot::kCount> channelSlots;
-    std::array<CindraFrameData*, ChannelSlot::kCount> channelFrames{};
-    std::array<ChannelMapping, ChannelSlot::kMappedCount> channelMapping;
+    CDRUtils::Vec3i gridSize;
 
-    // ---- Placement. Pairs are at shutter open and at shutter close. ----
-
-    std::array<KUtils::Transform, 2> worldToGridTransforms;
-    std::array<KUtils::Transform, 2> objectTransforms;
-    std::array<float, 2> gridScale;
-    KUtils::Transform frameTransform;
-    /// Over the shutter, grid point p moves through the world by `motionRotation` * p + `motionTranslation`.
-    KUtils::Vector motionTranslation;
-    KUtils::Matrix motionRotation;
-
-    const CDRUtils::CdrKDTree* gizmoTree; ///< The mesh that cuts the volume; null without one. Not owned.
-    std::array<KUtils::Transform, 2> gizmoInverse{KUtils::Transform::identity(), KUtils::Transform::identity()};
-    std::array<KUtils::Matrix, 2> gizmoNormalMatrix{KUtils::Matrix::identity(), KUtils::Matrix::identity()};
-
-    // ---- Computed for one frame. Each may be empty. ----
-
+    // Computed for one frame. Each may be empty.
     std::unique_ptr<ICdrGridLightCache> lightCache;
-    bool lightCacheFailed;
-    bool particleTreeBuilt = false;
     LockedBitArray transparentCells; ///< Cells that a march can skip without sampling.
     GridChannelProxy<KUtils::Color> motionBlurGrid;
     GridChannelProxy<KUtils::Color> selfIllumMap;
@@ -299,6 +271,40 @@ public:
     static constexpr int kDisplacementPositions = 0;
     static constexpr int kDisplacementDirections = 1;
     std::array<GridChannelProxy<float>, ChannelSlot::kMappedCount> displacedChannels;
+
+    const CDRUtils::CdrKDTree* gizmoTree; ///< The mesh that cuts the volume; null without one. Not owned.
+    std::array<KUtils::Transform, 2> gizmoInverse{KUtils::Transform::identity(), KUtils::Transform::identity()};
+    std::array<KUtils::Matrix, 2> gizmoNormalMatrix{KUtils::Matrix::identity(), KUtils::Matrix::identity()};
+
+    KUtils::Color renderChannelColour{}; ///< For the object-colour element.
+    int32_t renderElementIndex;
+
+    /// Objects of the host, which the core only carries.
+    struct HostLinks {
+        void* reserved[2] = {}; ///< Carried for the hosts; nothing here reads them.
+        void* medium = nullptr; ///< The renderer's medium around the volume.
+    } hostLinks;
+
+    // Placement. Pairs are at shutter open and at shutter close.
+    std::array<KUtils::Transform, 2> worldToGridTransforms;
+    std::array<KUtils::Transform, 2> objectTransforms;
+    KUtils::Transform frameTransform;
+    /// Over the shutter, grid point p moves through the world by `motionRotation` * p + `motionTranslation`.
+    KUtils::Vector motionTranslation;
+    KUtils::Matrix motionRotation;
+    std::array<float, 2> gridScale;
+
+    std::array<GridChannelProxy<float>, ChannelSlot::kCount> channelSlots;
+    std::array<CindraFrameData*, ChannelSlot::kCount> channelFrames{};
+    std::array<ChannelMapping, ChannelSlot::kMappedCount> channelMapping;
+
+    bool lightCacheFailed;
+
+    // ---- The bridge's own, behind all that the main plug-in reads ----
+
+    float causticsMultiplier = 1.0f; ///< Of the light that the volume sends as caustics.
+    bool velocityWanted = false;     ///< The render has a velocity element.
+    bool particleTreeBuilt = false;
 
 private:
     void releasePrecomputedGrids();

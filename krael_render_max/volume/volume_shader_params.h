@@ -29,78 +29,61 @@ enum class DisplacementMode : int32_t {
     Vector = 3,            ///< Its colour is an offset, looked up at the point itself.
 };
 
-/// The render settings of one volume. Fields that mirror a simulator parameter carry that parameter's name.
+/// The render settings of one volume. Fields that mirror a simulator parameter carry that parameter's name. The main
+/// plug-in reads them in its own copy of the volume shader's layout, so they keep their order. Lengths are in cells.
 struct VolumeShaderParams {
-    // Marching. Lengths are in cells.
     Sampler sampler = Sampler::Spline;
+    KUtils::Color simpleColor{0.0f, 0.0f, 0.0f}; ///< The smoke's colour, without a ramp.
+    float surflevel = 1500.0f;                   ///< Greater surface values are inside.
+    float hhfactor = 0.00001f;                   ///< Bending per cell and per unit of the surface channel's gradient.
+    float smoketransp = -0.6931472f;             ///< Logarithm of the transmittance of one cell of unit smoke.
+    float stoptransp = 0.01f;                    ///< A ray ends when its transmittance falls below this.
+    float skiptransp = 0.01f;                    ///< Samples with less opacity per cell than this are dropped.
     float rendstep = 0.8f;
     float rendshadstep = 2.0f;
-    float stoptransp = 0.01f;                   ///< A ray ends when its transmittance falls below this.
-    float skiptransp = 0.01f;                   ///< Samples with less opacity per cell than this are dropped.
-    KUtils::Vector axisScale{1.0f, 1.0f, 1.0f}; ///< Optical length of a cell along each axis.
-    ChannelRequests channelUseMask;             ///< The slots that colouring a sample needs.
-    int32_t optvolpass = 1;                     ///< Non-zero: build the transparent-cell map.
-
-    // Smoke.
-    KUtils::Color simpleColor{0.0f, 0.0f, 0.0f};
-    bool diffuseFromColour = false;  ///< The smoke's colour is the grid's colour channels.
-    float smoketransp = -0.6931472f; ///< Logarithm of the transmittance of one cell of unit smoke.
-    float borderFade = 0.0f;         ///< Width of the fade at the grid's walls, scaled by `gridScale`.
-
-    // Fire.
-    FireOpacityMode fire_opacity_mode = FireOpacityMode::SmokeOpacity;
-    float emult = 1.0f;  ///< Multiplies the emission texture.
-    float etmult = 1.0f; ///< Power of the fire-opacity texture.
-
-    // Isosurface and heat haze.
-    float surflevel = 1500.0f; ///< Greater surface values are inside.
-    float bias = 0.0f;         ///< Offset of the texture coordinates along the shading direction.
-    float hhfactor = 0.00001f; ///< Bending per cell and per unit of the surface channel's gradient.
-
-    // Lighting and shadows.
-    Scattering noscatter = Scattering::Approximate;
     float difmul = 1.0f;    ///< Multiplies the albedo unless scattering is ray-traced.
     float transfext = 1.0f; ///< How far approximate scattering carries the scene's light.
     float transfown = 1.0f; ///< The same for the fire's own light.
+    FireOpacityMode fire_opacity_mode = FireOpacityMode::SmokeOpacity;
+    float borderFade = 0.0f; ///< Width of the fade at the grid's walls, scaled by `gridScale`.
+    float displmul = 1.0f;
+    float play_speed = 0.0f;
+    float timeStep = 0.0f; ///< Seconds per frame.
+    float velocityScale = 1.0f;
+    float bias = 0.0f; ///< Offset of the texture coordinates along the shading direction.
+    Scattering noscatter = Scattering::Approximate;
     float brdfscatter = 0.25f;
     float brdfscatternogi = 0.25f;
-    float shad_strength = 1.0f;
-    float shadowOpacityScale = 1.0f;
     float giLightScale = 1.0f; ///< Scales the global illumination that the volume receives.
     float giMultiplier = 1.0f; ///< Scales the volume's colour on secondary rays.
-    float causticsMultiplier = 1.0f;
-    int32_t bounces = 0; ///< Deepest ray that is still lit.
-    float subred = 0.0f; ///< In [0, 0.999]: how much less effort a light-cache cell is lit with.
-    float gammaMultiplier = 1.0f;
-
-    // Self-illumination.
+    float shadowOpacityScale = 1.0f;
+    KUtils::Vector axisScale{1.0f, 1.0f, 1.0f}; ///< Optical length of a cell along each axis.
+    float shutterLength = 0.0f;                 ///< In frames.
+    float shutterOffset = 0.0f;                 ///< Frames from the render time to the shutter's centre.
+    int32_t bounces = 0;                        ///< Deepest ray that is still lit.
+    DisplacementMode displ2d = DisplacementMode::AlongGradient;
+    // Render elements: non-zero when the volume contributes to them.
+    int32_t volnorm = 0;
+    int32_t volzdepth = 0;
+    float subred = 0.0f;           ///< In [0, 0.999]: how much less effort a light-cache cell is lit with.
     bool selfShadowLights = false; ///< Add the self-illumination map to the lighting.
     float gridReduction = 1.0f;
     float self_illum_map_min_pow = 0.1f;
     int32_t al_decay = 2;
-
-    // Motion blur.
-    bool motionBlur = false;
-    bool velocityWanted = false; ///< The render has a velocity element.
-    float shutterLength = 0.0f;  ///< In frames.
-    float shutterOffset = 0.0f;  ///< Frames from the render time to the shutter's centre.
-    float timeStep = 0.0f;       ///< Seconds per frame.
-    float play_speed = 0.0f;
-    float velocityScale = 1.0f;
+    ChannelRequests channelUseMask; ///< The slots that colouring a sample needs.
+    bool diffuseFromColour = false; ///< The smoke's colour is the grid's colour channels.
+    float shad_strength = 1.0f;
+    float gammaMultiplier = 1.0f;
     bool mbgrid = false;
     int32_t mbsmooth = 3;
-
-    // Displacement.
-    DisplacementMode displ2d = DisplacementMode::AlongGradient;
-    float displmul = 1.0f;
+    int32_t optvolpass = 1; ///< Non-zero: build the transparent-cell map.
     bool fadebylevel = false;
     float displfade = 0.0f;
     bool fadebyvel = false;
     float displvelfade = 0.0f;
     bool usefadeobj = false;
     float displgeomfade = 0.0f;
-
-    // Render elements: non-zero when the volume contributes to them.
-    int32_t volnorm = 0;
-    int32_t volzdepth = 0;
+    bool motionBlur = false;
+    float emult = 1.0f;  ///< Multiplies the emission texture.
+    float etmult = 1.0f; ///< Power of the fire-opacity texture.
 };

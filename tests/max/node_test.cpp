@@ -49,7 +49,7 @@ TEST_F(Node, RendererPropertiesReachTheVolume)
               RenderFlags({GeneratesGI, CastsNoShadows, GeneratesCaustics, ReceivesCaustics, HiddenFromRefractions}));
     EXPECT_EQ(volume.params.giLightScale, 2);
     EXPECT_EQ(volume.params.giMultiplier, 3);
-    EXPECT_EQ(volume.params.causticsMultiplier, 1);
+    EXPECT_EQ(volume.causticsMultiplier, 1);
 }
 
 TEST_F(Node, EnabledXFormModifiersApplyBeforeTheNodeTransform)

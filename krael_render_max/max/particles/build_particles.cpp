@@ -114,7 +114,7 @@ private:
         const double ticksPerFrame = GetTicksPerFrame();
 
         VolumeShaderParams& params = volume_.params;
-        params.velocityWanted |= blur.velocityElement;
+        volume_.velocityWanted |= blur.velocityElement;
         params.shutterOffset = float((0.5 * (double(blur.start) + blur.end) - t) / ticksPerFrame);
         params.shutterLength = float((double(blur.end) - blur.start) / ticksPerFrame);
         params.velocityScale = parameters_.getFloat("velmult", time_);

@@ -94,7 +94,7 @@ void readVolumeSettings(const HostParameters& parameters, VolumeShader& volume, 
     params.noscatter = Scattering(parameters.getInt("scattering", t));
     params.difmul = parameters.getFloat("difmul", t);
     params.brdfscatter = params.brdfscatternogi = 1.0f;
-    params.velocityWanted = false;
+    volume.velocityWanted = false;
 }
 
 void connectLiquid(HostParticleShader& host, ParticleLiquid& liquid, TimeValue t)

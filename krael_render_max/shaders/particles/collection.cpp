@@ -32,9 +32,10 @@ struct Particle {
 /// One job's share of a collection run.
 class Collector {
 public:
-    Collector(const ParticleShaderCommon& shader, const VolumeShaderParams& params, Job& job,
-              const CollectSource& source, const CollectSettings& options)
-        : shader_(shader), params_(params), job_(job), source_(source), options_(options), pass_(CollectPass(job.param))
+    Collector(const ParticleShaderCommon& shader, const VolumeShader& volume, Job& job, const CollectSource& source,
+              const CollectSettings& options)
+        : shader_(shader), params_(volume.params), velocityWanted_(volume.velocityWanted), job_(job), source_(source),
+          options_(options), pass_(CollectPass(job.param))
     {}
 
     /// The jobs share out the channels, because each may have to be decompressed.
@@ -78,7 +79,7 @@ public:
     RenderParticles records;
 
 private:
-    bool areVelocitiesWanted() const { return params_.motionBlur || params_.velocityWanted; }
+    bool areVelocitiesWanted() const { return params_.motionBlur || velocityWanted_; }
 
     /// Growing by quarters would copy every particle four times. Should the guess be refused, the arrays just grow.
     void reserveShare()
@@ -233,6 +234,7 @@ private:
 
     const ParticleShaderCommon& shader_;
     const VolumeShaderParams& params_;
+    const bool velocityWanted_;
     Job& job_;
     const CollectSource& source_;
     const CollectSettings& options_;
@@ -247,7 +249,7 @@ private:
 void ParticleShaderCommon::collectParticles(Job& job, const CollectSource& source, const CollectSettings& options)
 {
     const auto pass = CollectPass(job.param);
-    Collector collector(*this, volume_.params, job, source, options);
+    Collector collector(*this, volume_, job, source, options);
     if (pass != CollectPass::RawToRecords) {
         collector.prepareSystem();
         if (barrier())

@@ -52,7 +52,7 @@ void ParticleShaderCommon::releaseLiquid()
 void ParticleShaderCommon::buildParticleTree()
 {
     logMessage("#build tree %x mode:%d\n", uint32_t(uintptr_t(this)), int(settings.mode));
-    volume_.params.velocityWanted = true;
+    volume_.velocityWanted = true;
     volume_.particleTreeBuilt = true;
 
     const bool points = settings.mode == ParticleMode::Points;

@@ -51,7 +51,7 @@ TEST(ParticleCollection, VelocitiesStayPairedForAnyJobCountWhenSomeSystemsHaveNo
     std::set<std::string> results;
     for (const int jobs : {1, 3, 8}) {
         TestParticleShader shader(Cells);
-        shader.params.velocityWanted = true;
+        shader.velocityWanted = true;
         shader.options = {.szvar = 0.5f, .pvar = 0.5f};
         for (ArrayParticles* system : {&still, &moving, &still})
             shader.collect(*system, SystemToRecords, jobs);
@@ -135,7 +135,7 @@ TEST(CountMultiplication, NewParticlesLieAmongTheNeighborsAndKeepAConstantField)
 
     for (const bool blends : {true, false}) {
         TestParticleShader shader(Points);
-        shader.params.velocityWanted = true;
+        shader.velocityWanted = true;
         shader.settings.cntmul_inc_meth = blends;
         shader.collect(system, SystemToRaw);
         ASSERT_EQ(shader.multiplyCount(3, nullptr), 3 * kCount);
@@ -176,7 +176,7 @@ TEST(BubbleSizes, RemovesExactlyTheEnclosedSpheres)
     ASSERT_LT(expected.size(), 1400u);
 
     TestParticleShader shader(Cells);
-    shader.params.velocityWanted = true;
+    shader.velocityWanted = true;
     shader.collect(system);
     shader.optimizeSizes(nullptr);
     for (int i = 0; i < shader.getParticleCount(); ++i) {
