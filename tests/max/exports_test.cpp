@@ -45,8 +45,8 @@ TEST_F(Exports, ShadersAreDeletedThroughEitherPart)
 TEST_F(Exports, ASimulatorHasOneRenderObject)
 {
     TestSupport::forEachFailingAllocation([&](const TestSupport::FailAllocation& failure) {
-        const KUtils::KRenderObject* first = bridge.createRenderSpecificData(&simulator);
-        const KUtils::KRenderObject* second = bridge.createRenderSpecificData(&simulator);
+        const VolumeShaderKraelObjectMax* first = bridge.createRenderSpecificData(&simulator);
+        const VolumeShaderKraelObjectMax* second = bridge.createRenderSpecificData(&simulator);
         EXPECT_NE(second, nullptr);
         EXPECT_EQ(first, failure.happened() ? nullptr : second);
         bridge.destroyRenderSpecificData(&simulator);

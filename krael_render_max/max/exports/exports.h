@@ -18,6 +18,7 @@ class IVolumeShader3dsMax;
 class MesherCamera;
 class RenderProgressHelper;
 class ShadeContext;
+class VolumeShaderKraelObjectMax;
 class Viewport;
 class VolumeShader;
 struct HostGlobals;
@@ -27,9 +28,6 @@ struct UIThreadRegistry;
 
 namespace CDRUtils {
 class CdrString;
-}
-namespace KUtils {
-class KRenderObject;
 }
 
 #ifdef cindrafx_krael_EXPORTS
@@ -65,7 +63,7 @@ BRIDGE_API void deleteVolumeShaderKraelMax1(IVolumeShader3dsMax* shader);
 BRIDGE_API void deleteVolumeShaderKraelMax2(VolumeShader* shader);
 
 /// The simulator's one render object, made on the first call and kept in its render data. Null when out of memory.
-BRIDGE_API KUtils::KRenderObject* createRenderSpecificData(HostSimulator* simulator);
+BRIDGE_API VolumeShaderKraelObjectMax* createRenderSpecificData(HostSimulator* simulator);
 BRIDGE_API void destroyRenderSpecificData(HostSimulator* simulator);
 
 /// The descriptor for the helper light of `shader`'s fire, for the caller to `DeleteThis`. Null when out of memory.

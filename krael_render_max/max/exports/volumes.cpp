@@ -22,12 +22,12 @@ void deleteVolumeShaderKraelMax2(VolumeShader* shader)
     delete shader;
 }
 
-KUtils::KRenderObject* createRenderSpecificData(HostSimulator* simulator)
+VolumeShaderKraelObjectMax* createRenderSpecificData(HostSimulator* simulator)
 {
     KUtils::KRenderObject*& renderObject = simulator->renderData->renderObject;
     if (!renderObject)
         renderObject = new (std::nothrow) VolumeShaderKraelObjectMax(*simulator);
-    return renderObject;
+    return static_cast<VolumeShaderKraelObjectMax*>(renderObject);
 }
 
 void destroyRenderSpecificData(HostSimulator* simulator)
