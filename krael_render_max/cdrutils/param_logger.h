@@ -24,7 +24,8 @@ public:
     BaseParamLogger() = default;
     BaseParamLogger(const BaseParamLogger&) = delete;
     BaseParamLogger& operator=(const BaseParamLogger&) = delete;
-    virtual ~BaseParamLogger();
+
+    // The main plug-in's logger answers these two, from the first two places of its table.
 
     /// The name and the element count (negative for a single value) of a parameter; false when it is not to be logged.
     virtual bool getParam(int index, CdrString& name, int& count) = 0;
@@ -36,6 +37,10 @@ public:
     /// most once per frame. When the file cannot be opened, the changes wait for the next call.
     bool logChanges(const char* filePath, const char* objectName, ObjectId id, int key, int paramCount, int frame,
                     const char* exclusionList);
+
+protected:
+    /// Not virtual, so that the table holds only the two operations above; a logger is destroyed as what it is.
+    ~BaseParamLogger();
 
 private:
     struct PARAM;
