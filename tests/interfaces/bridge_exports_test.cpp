@@ -4,8 +4,7 @@
 #include "cdrutils/window/ui_thread.h"
 #include "max/exports/exports.h"
 #include "max/progress_helper.h"
-#include "tests/interfaces/layout.h"
-#include "tests/interfaces/natural_alignment.h"
+#include "tests/interfaces/contract_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 namespace {
 
 using namespace Interfaces;
+using namespace Interfaces::Natural;
 
 // Each export with the type that the main plug-in calls it through. Where the main plug-in passes one of its objects
 // by address, a reference stands for the pointer.
@@ -51,7 +51,6 @@ constexpr Field kUIThreadRegistryFields[] = {
     field<uint32_t>("furtherIds", 10),
     field<int32_t>("furtherIdCount"),
 };
-#define EXPECT_FIELD(Type, table, name) static_assert(offsetof(Type, name) == offsetIn(table, #name), #name)
 EXPECT_FIELD(UIThreadRegistry, kUIThreadRegistryFields, mainIds);
 EXPECT_FIELD(UIThreadRegistry, kUIThreadRegistryFields, furtherIds);
 EXPECT_FIELD(UIThreadRegistry, kUIThreadRegistryFields, furtherIdCount);

@@ -2,7 +2,7 @@
 // operations that the bridge calls by slot.
 
 #include "cdrutils/param_logger.h"
-#include "tests/interfaces/layout.h"
+#include "tests/interfaces/contract_tables.h"
 
 #include <gtest/gtest.h>
 

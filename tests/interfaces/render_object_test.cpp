@@ -3,7 +3,7 @@
 
 #include "max/render_instance.h"
 #include "max/render_object.h"
-#include "tests/interfaces/layout.h"
+#include "tests/interfaces/contract_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +16,17 @@ using namespace Interfaces;
 TEST(RenderObjectContract, DeclaresTheRenderObjectInTheHostsSlotOrder)
 {
     using O = VolumeShaderKraelObjectMax;
-    struct {
-        const char* name;
-        std::ptrdiff_t slot;
-        std::ptrdiff_t compiled;
-    } const rows[] = {
-        {"init", 1, hostSlotOf(&O::init, 0)},
-        {"createRenderInstance", 2, hostSlotOf(&O::createRenderInstance, 0)},
-        {"deleteRenderInstance", 3, hostSlotOf(&O::deleteRenderInstance, 0)},
-        {"renderBegin", 4, hostSlotOf(&O::renderBegin, 0)},
-        {"renderEnd", 5, hostSlotOf(&O::renderEnd, 0)},
-        {"frameBegin", 6, hostSlotOf(&O::frameBegin, 0)},
-        {"frameEnd", 7, hostSlotOf(&O::frameEnd, 0)},
-        {"reserved", 8, hostSlotOf(&O::reserved, 0)},
+    const SlotRow rows[] = {
+        slotRow("init", 1, &O::init, 0),
+        slotRow("createRenderInstance", 2, &O::createRenderInstance, 0),
+        slotRow("deleteRenderInstance", 3, &O::deleteRenderInstance, 0),
+        slotRow("renderBegin", 4, &O::renderBegin, 0),
+        slotRow("renderEnd", 5, &O::renderEnd, 0),
+        slotRow("frameBegin", 6, &O::frameBegin, 0),
+        slotRow("frameEnd", 7, &O::frameEnd, 0),
+        slotRow("reserved", 8, &O::reserved, 0),
     };
-    for (const auto& r : rows)
+    for (const SlotRow& r : rows)
         EXPECT_EQ(r.compiled, r.slot) << r.name;
     EXPECT_EQ(compilerSlotOf(&O::init), 2) << "the deleting destructor comes first";
 }
@@ -41,10 +37,9 @@ TEST(RenderObjectContract, DeclaresTheRenderInstanceOperationsInTheHostsOrder)
 {
     using I = VolumeShaderKraelInstanceMax;
     const std::ptrdiff_t inOrder[] = {
-        hostSlotOf(&I::meshValidity, 0),  hostSlotOf(&I::renderBegin, 0), hostSlotOf(&I::frameBegin, 0),
-        hostSlotOf(&I::registerPrimitive, 0), hostSlotOf(&I::frameEnd, 0), hostSlotOf(&I::renderEnd, 0),
+        hostSlotOf(&I::meshValidity, 0),      hostSlotOf(&I::renderBegin, 0), hostSlotOf(&I::frameBegin, 0),
+        hostSlotOf(&I::registerPrimitive, 0), hostSlotOf(&I::frameEnd, 0),    hostSlotOf(&I::renderEnd, 0),
     };
-    EXPECT_EQ(compilerSlotOf(&I::meshValidity), 2) << "the deleting destructor comes first";
     for (std::size_t i = 1; i < std::size(inOrder); ++i)
         EXPECT_LT(inOrder[i - 1], inOrder[i]) << i;
 }

@@ -2,8 +2,7 @@
 // and written by offset.
 
 #include "max/volume_shader_max.h"
-#include "tests/interfaces/layout.h"
-#include "tests/interfaces/natural_alignment.h"
+#include "tests/interfaces/contract_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 namespace {
 
 using namespace Interfaces;
+using namespace Interfaces::Natural;
 
 constexpr Field kMaxDataFields[] = {
     field<void*>("volumeShader"),
@@ -29,8 +29,6 @@ constexpr Field kMaxDataFields[] = {
     field<void*>("progress"), // The window.
 };
 
-#define EXPECT_FIELD(Type, table, name) static_assert(offsetof(Type, name) == offsetIn(table, #name), #name)
-
 EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, volumeShader);
 EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, shader);
 EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, node);
@@ -45,38 +43,26 @@ EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, fireLights);
 EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, progress);
 static_assert(sizeof(VolumeShaderMaxData) == sizeIn(kMaxDataFields));
 
-struct SlotRow {
-    const char* name;
-    std::ptrdiff_t slot; ///< As the hosts' compiler numbers it.
-    std::ptrdiff_t compiled;
-};
-
-template <class Function>
-SlotRow row(const char* name, std::ptrdiff_t slot, Function member)
-{
-    return {name, slot, hostSlotOf(member, 0)};
-}
-
 TEST(VolumeShaderMaxContract, DeclaresTheInterfaceInTheMainPluginsSlotOrder)
 {
     using I = IVolumeShader3dsMax;
     const SlotRow rows[] = {
-        row("getVolumeShader", 1, &I::getVolumeShader),
-        row("getData", 2, &I::getData),
-        row("getWorldBBox", 3, &I::getWorldBBox),
-        row("optimizeVolumetrics", 4, &I::optimizeVolumetrics),
-        row("calcMotionBlurGrid", 5, &I::calcMotionBlurGrid),
-        row("createFireLightNodes", 6, &I::createFireLightNodes),
-        row("setupFireLightCache", 7, &I::setupFireLightCache),
-        row("clearFireLightObject", 8, &I::clearFireLightObject),
-        row("setTransforms", 9, &I::setTransforms),
-        row("showRenderStartWarnings", 10, &I::showRenderStartWarnings),
-        row("readNodeProperties", 11, &I::readNodeProperties),
-        row("prepareThreadData", 12, &I::prepareThreadData),
-        row("createFireLightInstance", 13, &I::createFireLightInstance),
-        row("isFireLightObject", 14, &I::isFireLightObject),
-        row("acquireMotionBlurSettings", 15, &I::acquireMotionBlurSettings),
-        row("getSimulatorTM", 16, &I::getSimulatorTM),
+        slotRow("getVolumeShader", 1, &I::getVolumeShader, 0),
+        slotRow("getData", 2, &I::getData, 0),
+        slotRow("getWorldBBox", 3, &I::getWorldBBox, 0),
+        slotRow("optimizeVolumetrics", 4, &I::optimizeVolumetrics, 0),
+        slotRow("calcMotionBlurGrid", 5, &I::calcMotionBlurGrid, 0),
+        slotRow("createFireLightNodes", 6, &I::createFireLightNodes, 0),
+        slotRow("setupFireLightCache", 7, &I::setupFireLightCache, 0),
+        slotRow("clearFireLightObject", 8, &I::clearFireLightObject, 0),
+        slotRow("setTransforms", 9, &I::setTransforms, 0),
+        slotRow("showRenderStartWarnings", 10, &I::showRenderStartWarnings, 0),
+        slotRow("readNodeProperties", 11, &I::readNodeProperties, 0),
+        slotRow("prepareThreadData", 12, &I::prepareThreadData, 0),
+        slotRow("createFireLightInstance", 13, &I::createFireLightInstance, 0),
+        slotRow("isFireLightObject", 14, &I::isFireLightObject, 0),
+        slotRow("acquireMotionBlurSettings", 15, &I::acquireMotionBlurSettings, 0),
+        slotRow("getSimulatorTM", 16, &I::getSimulatorTM, 0),
     };
     for (const SlotRow& r : rows)
         EXPECT_EQ(r.compiled, r.slot) << r.name;

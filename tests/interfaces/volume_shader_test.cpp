@@ -1,8 +1,7 @@
 // The volume shader as the main plug-in and the renderer's host see it: they call its virtual operations by their
 // place in the table, and the main plug-in reads its fields by their offsets.
 
-#include "tests/interfaces/layout.h"
-#include "tests/interfaces/natural_alignment.h"
+#include "tests/interfaces/contract_tables.h"
 #include "volume/volume_shader.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 namespace {
 
 using namespace Interfaces;
+using namespace Interfaces::Natural;
 
 // The settings block, in the main plug-in's order.
 constexpr Field kParamsFields[] = {
@@ -70,7 +70,6 @@ constexpr Field kParamsFields[] = {
     field<float>("etmult"),
 };
 
-#define EXPECT_FIELD(Type, table, name) static_assert(offsetof(Type, name) == offsetIn(table, #name), #name)
 EXPECT_FIELD(VolumeShaderParams, kParamsFields, sampler);
 EXPECT_FIELD(VolumeShaderParams, kParamsFields, simpleColor);
 EXPECT_FIELD(VolumeShaderParams, kParamsFields, surflevel);
@@ -211,43 +210,31 @@ EXPECT_SHADER_FIELD(lightCacheFailed);
 
 constexpr std::ptrdiff_t kDestructorSlot = 8;
 
-struct SlotRow {
-    const char* name;
-    std::ptrdiff_t slot; ///< As the hosts' compiler numbers it.
-    std::ptrdiff_t compiled;
-};
-
-template <class Function>
-SlotRow row(const char* name, std::ptrdiff_t slot, Function member)
-{
-    return {name, slot, hostSlotOf(member, kDestructorSlot)};
-}
-
 TEST(VolumeShaderContract, DeclaresTheVirtualOperationsInTheHostsSlotOrder)
 {
     const SlotRow rows[] = {
-        row("sampleChannels", 0, &VolumeShader::sampleChannels),
-        row("getSelfIllumination", 1, &VolumeShader::getSelfIllumination),
-        row("getEmission", 2, &VolumeShader::getEmission),
-        row("getDiffuseColor", 3, &VolumeShader::getDiffuseColor),
-        row("getSmokeOpacity", 4, &VolumeShader::getSmokeOpacity),
-        row("getFireOpacity", 5, &VolumeShader::getFireOpacity),
-        row("getGridSize", 6, &VolumeShader::getGridSize),
-        row("getTransforms", 7, &VolumeShader::getTransforms),
-        row("createGridLightCache", 9, &VolumeShader::createGridLightCache),
-        row("beginProgress", 10, &VolumeShader::beginProgress),
-        row("setProgressText", 11, &VolumeShader::setProgressText),
-        row("updateProgress", 12, &VolumeShader::updateProgress),
-        row("endProgress", 13, &VolumeShader::endProgress),
-        row("SampleTexture", 14, &VolumeShader::SampleTexture),
-        row("hasTexture", 15, &VolumeShader::hasTexture),
-        row("ignoresVolume", 16, &VolumeShader::ignoresVolume),
-        row("getVelocity", 17, &VolumeShader::getVelocity),
-        row("shade", 18, &VolumeShader::shade),
-        row("shadeStoredPoint", 19, &VolumeShader::shadeStoredPoint),
-        row("shadeIsosurface", 20, &VolumeShader::shadeIsosurface),
-        row("getHostObject", 21, &VolumeShader::getHostObject),
-        row("releaseVolumeShader", 22, &VolumeShader::releaseVolumeShader),
+        slotRow("sampleChannels", 0, &VolumeShader::sampleChannels, kDestructorSlot),
+        slotRow("getSelfIllumination", 1, &VolumeShader::getSelfIllumination, kDestructorSlot),
+        slotRow("getEmission", 2, &VolumeShader::getEmission, kDestructorSlot),
+        slotRow("getDiffuseColor", 3, &VolumeShader::getDiffuseColor, kDestructorSlot),
+        slotRow("getSmokeOpacity", 4, &VolumeShader::getSmokeOpacity, kDestructorSlot),
+        slotRow("getFireOpacity", 5, &VolumeShader::getFireOpacity, kDestructorSlot),
+        slotRow("getGridSize", 6, &VolumeShader::getGridSize, kDestructorSlot),
+        slotRow("getTransforms", 7, &VolumeShader::getTransforms, kDestructorSlot),
+        slotRow("createGridLightCache", 9, &VolumeShader::createGridLightCache, kDestructorSlot),
+        slotRow("beginProgress", 10, &VolumeShader::beginProgress, kDestructorSlot),
+        slotRow("setProgressText", 11, &VolumeShader::setProgressText, kDestructorSlot),
+        slotRow("updateProgress", 12, &VolumeShader::updateProgress, kDestructorSlot),
+        slotRow("endProgress", 13, &VolumeShader::endProgress, kDestructorSlot),
+        slotRow("SampleTexture", 14, &VolumeShader::SampleTexture, kDestructorSlot),
+        slotRow("hasTexture", 15, &VolumeShader::hasTexture, kDestructorSlot),
+        slotRow("ignoresVolume", 16, &VolumeShader::ignoresVolume, kDestructorSlot),
+        slotRow("getVelocity", 17, &VolumeShader::getVelocity, kDestructorSlot),
+        slotRow("shade", 18, &VolumeShader::shade, kDestructorSlot),
+        slotRow("shadeStoredPoint", 19, &VolumeShader::shadeStoredPoint, kDestructorSlot),
+        slotRow("shadeIsosurface", 20, &VolumeShader::shadeIsosurface, kDestructorSlot),
+        slotRow("getHostObject", 21, &VolumeShader::getHostObject, kDestructorSlot),
+        slotRow("releaseVolumeShader", 22, &VolumeShader::releaseVolumeShader, kDestructorSlot),
     };
     for (const SlotRow& r : rows)
         EXPECT_EQ(r.compiled, r.slot) << r.name;

@@ -1,13 +1,16 @@
 #pragma once
 
-// Lays out a table of fields as the hosts' compiler does on x64: each field at the next multiple of its alignment,
-// the whole rounded up to the largest alignment. The expected offsets of a boundary's types come from here, not from
-// the types themselves.
+// Tables of a boundary's fields and virtual slots, held as data. Fields are laid out as the hosts' compiler does on
+// x64: each at the next multiple of its alignment, the whole rounded up to the largest alignment. The expected
+// offsets of a boundary's types come from here, not from the types themselves.
+
+#include "tests/interfaces/layout.h"
 
 #include <cstddef>
 #include <string_view>
 
-namespace Interfaces {
+// Named apart from the fields of tables.h, which give each offset outright.
+namespace Interfaces::Natural {
 
 struct Field {
     std::string_view name;
@@ -53,6 +56,26 @@ constexpr std::size_t sizeIn(const Field (&fields)[N], std::size_t start = 0, st
         align = f.align > align ? f.align : align;
     }
     return roundUp(offset, align);
+}
+
+} // namespace Interfaces::Natural
+
+namespace Interfaces {
+
+/// Checks at compile time that `Type::name` sits where `table` puts it.
+#define EXPECT_FIELD(Type, table, name) static_assert(offsetof(Type, name) == offsetIn(table, #name), #name)
+
+/// One virtual function: the slot that the table gives it, and the one that it has here.
+struct SlotRow {
+    const char* name;
+    std::ptrdiff_t slot; ///< As the hosts' compiler numbers it.
+    std::ptrdiff_t compiled;
+};
+
+template <class Function>
+SlotRow slotRow(const char* name, std::ptrdiff_t slot, Function member, std::ptrdiff_t destructorSlot)
+{
+    return {name, slot, hostSlotOf(member, destructorSlot)};
 }
 
 } // namespace Interfaces
