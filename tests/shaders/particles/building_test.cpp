@@ -65,20 +65,26 @@ TEST(ParticleCollection, VelocitiesStayPairedForAnyJobCountWhenSomeSystemsHaveNo
     EXPECT_EQ(results.size(), 1u);
 }
 
-TEST(ParticleCollection, AJobThatCannotMergeItsShareStopsTheOthersWaitingForTheirTurn)
+TEST(ParticleCollection, AJobThatRunsOutOfMemoryStopsTheOthersWaitingForIt)
 {
     const ScopedThreadPool pool;
     ArrayParticles system = ArrayParticles::cloud(30'000, 10, 1);
-    TestParticleShader shader(Points);
-    RecordingProgress watchdog;
-    watchdog.abortAtPoll = 5000; // Ends, in a few seconds, a pass whose jobs would otherwise wait for ever.
-    {
-        // A job's share fits, but all of them together do not; the first job's turn finds that out.
-        const LimitAllocationSize sharesButNotTheWhole(200'000);
-        shader.collect(system, SystemToRaw, 3, &watchdog);
+    struct Case {
+        int64_t mostBytes;
+        const char* what;
+    };
+    for (const Case& shortage : {Case{20'000, "a job's own share does not fit"},
+                                 Case{200'000, "each share fits, but all of them together do not"}}) {
+        TestParticleShader shader(Points);
+        RecordingProgress watchdog;
+        watchdog.abortAtPoll = 5000; // Ends, in a few seconds, a pass whose jobs would otherwise wait for ever.
+        {
+            const LimitAllocationSize limit(shortage.mostBytes);
+            shader.collect(system, SystemToRaw, 3, &watchdog);
+        }
+        EXPECT_TRUE(shader.abortFlag) << shortage.what;
+        EXPECT_LT(watchdog.polls, watchdog.abortAtPoll) << shortage.what;
     }
-    EXPECT_TRUE(shader.abortFlag);
-    EXPECT_LT(watchdog.polls, watchdog.abortAtPoll);
 }
 
 TEST(ParticleCollection, SizesFollowTheSettings)
