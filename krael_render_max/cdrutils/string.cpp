@@ -289,6 +289,10 @@ int CdrString::replaceAll(const char* what, const char* with)
         truncate(0);
         return 0;
     }
+    if (!result.ownsBlock()) {
+        truncate(0); // Everything was replaced by nothing: keep our own block rather than take the shared one.
+        return count;
+    }
     swap(result);
     return count;
 }

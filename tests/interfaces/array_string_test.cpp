@@ -115,6 +115,7 @@ TEST(StringInterface, EveryEmptyStringHasABlockThatAnotherModuleMayGrow)
         CdrString empty;
         CdrString copied{empty};
         CdrString emptied{"emptied"};
+        CdrString replaced{"xx"};
         CindraFrameData frame;
         CacheIO::GridMapping mapping;
         CdrArray<CdrString> names;
@@ -134,6 +135,8 @@ TEST(StringInterface, EveryEmptyStringHasABlockThatAnotherModuleMayGrow)
         {"copy of an empty one", [](Holder& h) -> CdrString& { return h.copied; }, 2},
         {"assigned null, which keeps the block",
          [](Holder& h) -> CdrString& { return h.emptied.assign(nullptr), h.emptied; }, 7 + 24 / 8},
+        {"replaced by nothing, which keeps the block",
+         [](Holder& h) -> CdrString& { return h.replaced.replaceAll("x", ""), h.replaced; }, 2 + 19 / 8},
         {"a frame's path", [](Holder& h) -> CdrString& { return h.frame.path; }, 2},
         {"a mapping's name", [](Holder& h) -> CdrString& { return h.mapping.name; }, 2},
         {"a particle system's name",
