@@ -3,25 +3,8 @@
 #include "cdrutils/array.h"
 #include "cdrutils/tokenizer.h"
 #include "kutils/file.h"
-#include "kutils/memory.h"
 
 namespace CDRUtils {
-
-struct BaseParamLogger::PARAM {
-    int index = 0;
-    int frame = 0; ///< When `value` was written.
-    CdrString name;
-    CdrString value;
-};
-
-/// The snapshot of one parameter group of one object.
-struct BaseParamLogger::Entry : KUtils::HeapObject {
-    CdrString objectName;
-    ObjectId id;
-    int key = 0;
-    CdrArray<PARAM> params;
-    Entry* next = nullptr;
-};
 
 /// The lines of one call. The file is opened, and given its header, only when there is something to write.
 class BaseParamLogger::LogFile {
@@ -68,34 +51,28 @@ bool isExcluded(const CdrString& name, const char* exclusionList)
 
 } // namespace
 
-BaseParamLogger::~BaseParamLogger()
-{
-    while (entries_)
-        delete std::exchange(entries_, entries_->next);
-}
+BaseParamLogger::~BaseParamLogger() = default;
 
 bool BaseParamLogger::logChanges(const char* filePath, const char* objectName, ObjectId id, int key, int paramCount,
                                  int frame, const char* exclusionList)
 {
     LogFile file(filePath, objectName, frame);
-    for (Entry* entry = entries_; entry; entry = entry->next) {
-        if (entry->key == key && entry->id == id && entry->objectName == objectName)
-            return writeChanges(*entry, file, frame);
+    for (Entry& entry : entries_) {
+        if (entry.key == key && entry.id == id && entry.objectName == objectName)
+            return writeChanges(entry, file, frame);
     }
 
-    std::unique_ptr<Entry> entry(new (std::nothrow) Entry);
-    if (!entry || !entry->objectName.assign(objectName) || !takeSnapshot(*entry, paramCount, frame, exclusionList) ||
-        !file.open())
+    Entry entry;
+    if (!entry.objectName.assign(objectName) || !takeSnapshot(entry, paramCount, frame, exclusionList) || !file.open())
         return false;
-    for (const PARAM& param : entry->params) {
+    for (const PARAM& param : entry.params) {
         if (!file.write(param.name, param.value))
             return false;
     }
-    entry->id = id;
-    entry->key = key;
-    entry->next = entries_;
-    entries_ = entry.release();
-    return !entries_->params.empty();
+    entry.id = id;
+    entry.key = key;
+    const bool added = !entry.params.empty();
+    return entries_.append(std::move(entry)) && added;
 }
 
 bool BaseParamLogger::readParam(int index, CdrString& name, CdrString& value)

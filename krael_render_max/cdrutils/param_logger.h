@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cdrutils/array.h"
 #include "cdrutils/string.h"
 
 #include <cstdint>
@@ -38,20 +39,36 @@ public:
     bool logChanges(const char* filePath, const char* objectName, ObjectId id, int key, int paramCount, int frame,
                     const char* exclusionList);
 
+    /// One followed parameter.
+    struct PARAM {
+        int32_t index = 0;
+        int32_t frame = 0; ///< When `value` was written.
+        CdrString name;
+        CdrString value;
+    };
+
+    /// The snapshot of one parameter group of one object.
+    struct Entry {
+        CdrString objectName;
+        ObjectId id;
+        int32_t key = 0;
+        CdrArray<PARAM> params;
+    };
+
 protected:
     /// Not virtual, so that the table holds only the two operations above; a logger is destroyed as what it is.
     ~BaseParamLogger();
 
 private:
-    struct PARAM;
-    struct Entry;
     class LogFile;
 
     bool readParam(int index, CdrString& name, CdrString& value);
     bool takeSnapshot(Entry& entry, int paramCount, int frame, const char* exclusionList);
     bool writeChanges(Entry& entry, LogFile& file, int frame);
 
-    Entry* entries_ = nullptr; ///< A linked list, so that failing to add an object never loses the others.
+    // The main plug-in constructs and destroys the logger, and lays out its own fields behind these, so the table
+    // pointer, this array and the two records above keep their layout.
+    CdrArray<Entry> entries_;
 };
 
 } // namespace CDRUtils
