@@ -17,12 +17,14 @@ namespace {
 using namespace TestSupport;
 using Clock = std::chrono::steady_clock;
 
-/// Ends the process when its scope lasts longer than any machine could need, and says which case hangs.
+/// Ends the process when its scope lasts longer than any machine could need, and says which case hangs. The slowest
+/// render that the parameters allow, at the most fire-light subdivisions, takes half a minute in an optimised build
+/// and about ten times as long under a sanitizer.
 class Watchdog {
 public:
     explicit Watchdog(const std::string& what)
         : thread_([what, done = done_.get_future()] {
-              if (done.wait_for(std::chrono::minutes(4)) == std::future_status::timeout) {
+              if (done.wait_for(std::chrono::minutes(12)) == std::future_status::timeout) {
                   std::fprintf(stderr, "%s: the render does not end\n", what.c_str());
                   std::abort();
               }
