@@ -71,7 +71,26 @@ private:
         int firstActiveFrom(int index) const;
     };
 
-    /// The values of forEachInCube for a cube that crosses the walls of bricks or of the grid, x fastest.
+    /// Where the cells of a cube inside the grid lie along one axis, from the brick of its first cell.
+    template <int Width>
+    struct Axis {
+        ptrdiff_t bricks[Width]; ///< Bricks onwards from the first, times the stride of the brick table.
+        ptrdiff_t places[Width]; ///< Places in the brick, times the stride of a brick along the axis.
+
+        static Axis split(int first, ptrdiff_t brickStride, ptrdiff_t placeStride)
+        {
+            Axis axis;
+#pragma GCC unroll 3
+            for (int i = 0; i < Width; ++i) {
+                const int cell = first + i;
+                axis.bricks[i] = ptrdiff_t((cell >> kBrickShift) - (first >> kBrickShift)) * brickStride;
+                axis.places[i] = ptrdiff_t(cell & (kBrickWidth - 1)) * placeStride;
+            }
+            return axis;
+        }
+    };
+
+    /// The values of forEachInCube for a cube that reaches beyond the grid, clamped into it, x fastest.
     template <int Width>
     void gatherAcrossBricks(const Vec3i& corner, float* values) const;
 
@@ -86,8 +105,14 @@ private:
         return size_t(cellIndex(brickCounts_, {cell.x >> kBrickShift, cell.y >> kBrickShift, cell.z >> kBrickShift}));
     }
 
-    const Brick& brick(size_t index) const { return *bricks_[index].load(std::memory_order_acquire); }
-    const Brick& brickAt(const Vec3i& cell) const { return brick(brickIndex(cell)); }
+    const Brick& brick(size_t index) const
+    {
+        return *bricks_[index].load(std::memory_order_acquire);
+    }
+    const Brick& brickAt(const Vec3i& cell) const
+    {
+        return brick(brickIndex(cell));
+    }
 
     /// The cells of a brick that belong to the grid.
     CellBox cellsOf(size_t brick) const;
@@ -105,16 +130,21 @@ private:
 template <int Width, class Visitor>
 void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
 {
-    // Render threads sum a cube for nearly every sample, and most cubes lie inside one brick.
-    const auto staysInBrick = [&](int first, int size) {
-        return first >= 0 && first <= size - Width && (first & (kBrickWidth - 1)) <= kBrickWidth - Width;
-    };
-    if (staysInBrick(corner.x, size_.x) && staysInBrick(corner.y, size_.y) && staysInBrick(corner.z, size_.z))
-        [[likely]] {
-        const float* values = &brickAt(corner).values[indexInBrick(corner)];
+    // Render threads sum a cube for nearly every sample. A third of the cubes of width 2 cross the wall of a brick,
+    // too many and too random to branch on: inside the grid, every cube finds its bricks by the same few additions.
+    const auto inGrid = [](int first, int size) { return first >= 0 && first <= size - Width; };
+    if (inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z)) [[likely]] {
+        const Axis<Width> x = Axis<Width>::split(corner.x, 1, 1);
+        const Axis<Width> y = Axis<Width>::split(corner.y, brickCounts_.x, kBrickWidth);
+        const Axis<Width> z =
+            Axis<Width>::split(corner.z, ptrdiff_t{brickCounts_.x} * brickCounts_.y, kBrickWidth * kBrickWidth);
+        const std::atomic<Brick*>* const first = &bricks_[brickIndex(corner)];
 #pragma GCC unroll 27
-        for (int i = 0; i < Width * Width * Width; ++i)
-            visit(values[cellIndex(kBrickSize, {i % Width, i / Width % Width, i / (Width * Width)})]);
+        for (int i = 0; i < Width * Width * Width; ++i) {
+            const int dx = i % Width, dy = i / Width % Width, dz = i / (Width * Width);
+            const Brick& brick = *first[x.bricks[dx] + y.bricks[dy] + z.bricks[dz]].load(std::memory_order_acquire);
+            visit(brick.values[size_t(x.places[dx] + y.places[dy] + z.places[dz])]);
+        }
         return;
     }
 
