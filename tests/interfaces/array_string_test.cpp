@@ -5,8 +5,8 @@
 #include "cache/readers/grid_mapping.h"
 #include "cdrutils/array.h"
 #include "cdrutils/string.h"
-#include "tests/interfaces/field_table.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 #include "tests/support/heap.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +18,6 @@ namespace {
 using namespace Interfaces;
 using CDRUtils::CdrArray;
 using CDRUtils::CdrString;
-
-template <class T>
-T readAt(const void* object, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const std::byte*>(object) + offset, sizeof value);
-    return value;
-}
 
 // After the table pointer: data, count, capacity and growth divisor, the last three as wide as the index.
 struct ArrayLayout {

@@ -4,7 +4,7 @@
 #include "cdrutils/window/ui_thread.h"
 #include "max/exports/exports.h"
 #include "max/progress_helper.h"
-#include "tests/interfaces/contract_tables.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 namespace {
 
 using namespace Interfaces;
-using namespace Interfaces::Natural;
 
 // Each export with the type that the main plug-in calls it through. Where the main plug-in passes one of its objects
 // by address, a reference stands for the pointer.
@@ -46,15 +45,15 @@ EXPECT_EXPORT(isKraelDRServer, bool (*)());
 EXPECT_EXPORT(setVolumeInstanceTreeMaxTransp, void (*)(HostSimulator*));
 static_assert(sizeof(TimeValue) == 4);
 
-constexpr Field kUIThreadRegistryFields[] = {
+constexpr NaturalField kUIThreadRegistryFields[] = {
     field<uint32_t>("mainIds", 2),
     field<uint32_t>("furtherIds", 10),
     field<int32_t>("furtherIdCount"),
 };
-EXPECT_FIELD(UIThreadRegistry, kUIThreadRegistryFields, mainIds);
-EXPECT_FIELD(UIThreadRegistry, kUIThreadRegistryFields, furtherIds);
-EXPECT_FIELD(UIThreadRegistry, kUIThreadRegistryFields, furtherIdCount);
-static_assert(sizeof(UIThreadRegistry) == sizeIn(kUIThreadRegistryFields));
+INTERFACE_FIELD(UIThreadRegistry, naturalLayout(kUIThreadRegistryFields).fields, mainIds);
+INTERFACE_FIELD(UIThreadRegistry, naturalLayout(kUIThreadRegistryFields).fields, furtherIds);
+INTERFACE_FIELD(UIThreadRegistry, naturalLayout(kUIThreadRegistryFields).fields, furtherIdCount);
+static_assert(sizeof(UIThreadRegistry) == naturalLayout(kUIThreadRegistryFields).size);
 
 // The helper has no virtual destructor, so its operations start at the first slot.
 TEST(BridgeExportsContract, DeclaresTheProgressHelperInTheMainPluginsSlotOrder)

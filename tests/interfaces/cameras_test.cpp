@@ -11,12 +11,6 @@ namespace {
 
 using namespace Interfaces;
 
-#define FIELD(member)                                                                                                  \
-    Field                                                                                                              \
-    {                                                                                                                  \
-#member, offsetof(MesherCameraParams, member), sizeof(MesherCameraParams::member)                              \
-    }
-
 // Two int32, eight vectors of three floats, three floats, and two transforms of twelve floats.
 constexpr Field kParamsTable[] = {
     {"width", 0, 4},          {"height", 4, 4},           {"position", 8, 12},
@@ -26,20 +20,30 @@ constexpr Field kParamsTable[] = {
     {"pixelAspect", 112, 4},  {"meshTransform", 116, 48}, {"meshTransformInverse", 164, 48},
 };
 constexpr Field kParamsFields[] = {
-    FIELD(width),        FIELD(height),        FIELD(position),
-    FIELD(meshPosition), FIELD(forward),       FIELD(up),
-    FIELD(right),        FIELD(meshForward),   FIELD(meshUp),
-    FIELD(meshRight),    FIELD(fovHorizontal), FIELD(fovVertical),
-    FIELD(pixelAspect),  FIELD(meshTransform), FIELD(meshTransformInverse),
+    INTERFACE_MEMBER(MesherCameraParams, width),
+    INTERFACE_MEMBER(MesherCameraParams, height),
+    INTERFACE_MEMBER(MesherCameraParams, position),
+    INTERFACE_MEMBER(MesherCameraParams, meshPosition),
+    INTERFACE_MEMBER(MesherCameraParams, forward),
+    INTERFACE_MEMBER(MesherCameraParams, up),
+    INTERFACE_MEMBER(MesherCameraParams, right),
+    INTERFACE_MEMBER(MesherCameraParams, meshForward),
+    INTERFACE_MEMBER(MesherCameraParams, meshUp),
+    INTERFACE_MEMBER(MesherCameraParams, meshRight),
+    INTERFACE_MEMBER(MesherCameraParams, fovHorizontal),
+    INTERFACE_MEMBER(MesherCameraParams, fovVertical),
+    INTERFACE_MEMBER(MesherCameraParams, pixelAspect),
+    INTERFACE_MEMBER(MesherCameraParams, meshTransform),
+    INTERFACE_MEMBER(MesherCameraParams, meshTransformInverse),
 };
 static_assert(std::size(kParamsTable) == std::size(kParamsFields));
-static_assert(sameFields(kParamsTable, kParamsFields, std::size(kParamsTable)));
+static_assert(sameFields(kParamsTable, kParamsFields));
 static_assert(sizeof(MesherCameraParams) == 212);
 
 TEST(MesherCameraParams, NamesEachFieldOfTheTable)
 {
     for (std::size_t i = 0; i < std::size(kParamsTable); ++i)
-        EXPECT_STREQ(kParamsTable[i].name, kParamsFields[i].name);
+        EXPECT_EQ(kParamsTable[i].name, kParamsFields[i].name);
 }
 
 /// Opens the block to the test; the mesher reads it behind the camera's table pointer.

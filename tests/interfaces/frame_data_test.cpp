@@ -6,8 +6,8 @@
 #include "cache/frame_data.h"
 #include "cache/frame_registry.h"
 #include "cache/particle_bounds.h"
-#include "tests/interfaces/field_table.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -151,25 +151,18 @@ static_assert(sizeof(FrameDataArray) == 32);
 TEST(FrameInterface, TheVirtualFunctionsSitInTheirSlots)
 {
     // The frame interface starts with its destructor; the minimal frame adds three functions behind it.
-    constexpr Slot kSlots[] = {
-        {"getGridChannelData", 1},   {"hasGridChannel", 2},          {"getGridResolution", 3},
-        {"getTransform", 4},         {"getParticleSystemsCount", 5}, {"getParticleSystem", 6},
-        {"findParticleSystem", 7},   {"setParticleSystemsCount", 8}, {"getAllParticleSystemsCount", 9},
-        {"getParticleSystemAt", 10},
-    };
-    const Slot built[] = {
-        INTERFACE_SLOT(ICdrCache, getGridChannelData, 0),
-        INTERFACE_SLOT(ICdrCache, hasGridChannel, 0),
-        INTERFACE_SLOT(ICdrCache, getGridResolution, 0),
-        INTERFACE_SLOT(ICdrCache, getTransform, 0),
-        INTERFACE_SLOT(ICdrCache, getParticleSystemsCount, 0),
-        INTERFACE_SLOT(ICdrCache, getParticleSystem, 0),
-        INTERFACE_SLOT(ICdrCache, findParticleSystem, 0),
-        INTERFACE_SLOT(CindraFrameDataMinimal, setParticleSystemsCount, 0),
-        INTERFACE_SLOT(CindraFrameDataMinimal, getAllParticleSystemsCount, 0),
-        INTERFACE_SLOT(CindraFrameDataMinimal, getParticleSystemAt, 0),
-    };
-    expectSlots(kSlots, built);
+    expectSlots({
+        {"getGridChannelData", 1, hostSlotOf(&ICdrCache::getGridChannelData, 0)},
+        {"hasGridChannel", 2, hostSlotOf(&ICdrCache::hasGridChannel, 0)},
+        {"getGridResolution", 3, hostSlotOf(&ICdrCache::getGridResolution, 0)},
+        {"getTransform", 4, hostSlotOf(&ICdrCache::getTransform, 0)},
+        {"getParticleSystemsCount", 5, hostSlotOf(&ICdrCache::getParticleSystemsCount, 0)},
+        {"getParticleSystem", 6, hostSlotOf(&ICdrCache::getParticleSystem, 0)},
+        {"findParticleSystem", 7, hostSlotOf(&ICdrCache::findParticleSystem, 0)},
+        {"setParticleSystemsCount", 8, hostSlotOf(&CindraFrameDataMinimal::setParticleSystemsCount, 0)},
+        {"getAllParticleSystemsCount", 9, hostSlotOf(&CindraFrameDataMinimal::getAllParticleSystemsCount, 0)},
+        {"getParticleSystemAt", 10, hostSlotOf(&CindraFrameDataMinimal::getParticleSystemAt, 0)},
+    });
     // An override that needed a slot of its own would break the callers that know only the interface.
     EXPECT_EQ(hostSlotOf(&CindraFrameData::getParticleSystem, 0), 6);
     EXPECT_EQ(hostSlotOf(&CindraFrameData::getParticleSystemAt, 0), 10);
@@ -188,12 +181,7 @@ TEST(FrameInterface, WhatAFrameOwnsIsDeletedThroughItsFirstSlot)
 TEST(FrameInterface, FrameLockWordsLieInTheFrame)
 {
     CindraFrameData frame;
-    const auto word = [&](const char* name) {
-        int32_t value;
-        std::memcpy(&value, reinterpret_cast<const std::byte*>(&frame) + fieldOf(kFrameMinimal, name).offset,
-                    sizeof value);
-        return value;
-    };
+    const auto word = [&](const char* name) { return readAt<int32_t>(&frame, fieldOf(kFrameMinimal, name).offset); };
     frame.lock.lock();
     frame.lock.lock();
     EXPECT_EQ(word("lockWord"), 1);

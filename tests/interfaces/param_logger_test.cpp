@@ -3,8 +3,8 @@
 // main plug-in's own logger for the two operations by slot.
 
 #include "cdrutils/param_logger.h"
-#include "tests/interfaces/field_table.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +19,6 @@ using CDRUtils::BaseParamLogger;
 using CDRUtils::CdrString;
 using Entry = BaseParamLogger::Entry;
 using Param = BaseParamLogger::PARAM;
-
-template <class T>
-T readAt(const void* object, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const std::byte*>(object) + offset, sizeof value);
-    return value;
-}
 
 constexpr Field kParam[] = {{"index", 0, 4}, {"frame", 4, 4}, {"name", 8, 8}, {"value", 16, 8}};
 constexpr Field kEntry[] = {{"objectName", 0, 8}, {"id1", 8, 8}, {"id2", 16, 8}, {"key", 24, 4}, {"params", 32, 32}};

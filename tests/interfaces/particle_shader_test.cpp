@@ -11,17 +11,12 @@ namespace {
 
 using namespace Interfaces;
 
-#define FIELD(Type, member)                                                                                            \
-    Field                                                                                                              \
-    {                                                                                                                  \
-#member, offsetof(Type, member), sizeof(Type::member)                                                          \
-    }
-
 // The record that the main plug-in may attach for the shutter: three ints.
 constexpr Field kMotionBlurTable[] = {{"on", 0, 4}, {"start", 4, 4}, {"end", 8, 4}};
-constexpr Field kMotionBlurFields[] = {FIELD(CachedMotionBlur, on), FIELD(CachedMotionBlur, start),
-                                       FIELD(CachedMotionBlur, end)};
-static_assert(sameFields(kMotionBlurTable, kMotionBlurFields, std::size(kMotionBlurTable)));
+constexpr Field kMotionBlurFields[] = {INTERFACE_MEMBER(CachedMotionBlur, on),
+                                       INTERFACE_MEMBER(CachedMotionBlur, start),
+                                       INTERFACE_MEMBER(CachedMotionBlur, end)};
+static_assert(sameFields(kMotionBlurTable, kMotionBlurFields));
 static_assert(sizeof(CachedMotionBlur) == 12);
 
 // Pointers of 8 bytes, the time as an int, the two map transforms as 12 floats and the box as 6.
@@ -31,27 +26,27 @@ constexpr Field kDataTable[] = {
     {"progress", 176, 8}, {"host", 184, 8},       {"fireLightInstance", 192, 8},
 };
 constexpr Field kDataFields[] = {
-    FIELD(ParticleShaderMaxData, node),
-    FIELD(ParticleShaderMaxData, hostData),
-    FIELD(ParticleShaderMaxData, motionBlurOverride),
-    FIELD(ParticleShaderMaxData, maps),
-    FIELD(ParticleShaderMaxData, time),
-    FIELD(ParticleShaderMaxData, mapToWorld),
-    FIELD(ParticleShaderMaxData, mapToObject),
-    FIELD(ParticleShaderMaxData, mapBox),
-    FIELD(ParticleShaderMaxData, progress),
-    FIELD(ParticleShaderMaxData, host),
-    FIELD(ParticleShaderMaxData, fireLightInstance),
+    INTERFACE_MEMBER(ParticleShaderMaxData, node),
+    INTERFACE_MEMBER(ParticleShaderMaxData, hostData),
+    INTERFACE_MEMBER(ParticleShaderMaxData, motionBlurOverride),
+    INTERFACE_MEMBER(ParticleShaderMaxData, maps),
+    INTERFACE_MEMBER(ParticleShaderMaxData, time),
+    INTERFACE_MEMBER(ParticleShaderMaxData, mapToWorld),
+    INTERFACE_MEMBER(ParticleShaderMaxData, mapToObject),
+    INTERFACE_MEMBER(ParticleShaderMaxData, mapBox),
+    INTERFACE_MEMBER(ParticleShaderMaxData, progress),
+    INTERFACE_MEMBER(ParticleShaderMaxData, host),
+    INTERFACE_MEMBER(ParticleShaderMaxData, fireLightInstance),
 };
 static_assert(std::size(kDataTable) == std::size(kDataFields));
-static_assert(sameFields(kDataTable, kDataFields, std::size(kDataTable)));
+static_assert(sameFields(kDataTable, kDataFields));
 // The bridge keeps its own fields behind those that the main plug-in knows.
 static_assert(offsetof(ParticleShaderMaxData, collectSettings) >= 200);
 
 TEST(ParticleShaderMaxData, NamesEachFieldOfTheTable)
 {
     for (std::size_t i = 0; i < std::size(kDataTable); ++i)
-        EXPECT_STREQ(kDataTable[i].name, kDataFields[i].name);
+        EXPECT_EQ(kDataTable[i].name, kDataFields[i].name);
 }
 
 TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)

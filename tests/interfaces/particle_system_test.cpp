@@ -3,8 +3,8 @@
 // system lock, so their layout is checked in particle_system_win.cpp.
 
 #include "cache/particle_system.h"
-#include "tests/interfaces/field_table.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +27,16 @@ static_assert(offsetof(CindraFramePartSysMinimal, channelRecords) == kChannelRec
 TEST(ParticleSystemInterface, TheVirtualFunctionsSitInTheirSlots)
 {
     // The destructor comes last, in slot 8.
-    constexpr Slot kSlots[] = {
-        {"getName", 0},  {"getCount", 1},    {"getParticleChannel", 2}, {"hasChannel", 3}, {"channelElementSize", 4},
-        {"findById", 5}, {"channelType", 6}, {"channelComponents", 7},
-    };
-    const Slot built[] = {
-        INTERFACE_SLOT(CindraFramePartSys, getName, 8),
-        INTERFACE_SLOT(CindraFramePartSys, getCount, 8),
-        INTERFACE_SLOT(CindraFramePartSys, getParticleChannel, 8),
-        INTERFACE_SLOT(CindraFramePartSys, hasChannel, 8),
-        INTERFACE_SLOT(CindraFramePartSys, channelElementSize, 8),
-        INTERFACE_SLOT(CindraFramePartSys, findById, 8),
-        INTERFACE_SLOT(CindraFramePartSys, channelType, 8),
-        INTERFACE_SLOT(CindraFramePartSys, channelComponents, 8),
-    };
-    expectSlots(kSlots, built);
+    expectSlots({
+        {"getName", 0, hostSlotOf(&CindraFramePartSys::getName, 8)},
+        {"getCount", 1, hostSlotOf(&CindraFramePartSys::getCount, 8)},
+        {"getParticleChannel", 2, hostSlotOf(&CindraFramePartSys::getParticleChannel, 8)},
+        {"hasChannel", 3, hostSlotOf(&CindraFramePartSys::hasChannel, 8)},
+        {"channelElementSize", 4, hostSlotOf(&CindraFramePartSys::channelElementSize, 8)},
+        {"findById", 5, hostSlotOf(&CindraFramePartSys::findById, 8)},
+        {"channelType", 6, hostSlotOf(&CindraFramePartSys::channelType, 8)},
+        {"channelComponents", 7, hostSlotOf(&CindraFramePartSys::channelComponents, 8)},
+    });
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // section, whose size (40 bytes) only the Windows build has; the Linux stand-in for it is smaller.
 
 #include "cache/particle_system.h"
-#include "tests/interfaces/field_table.h"
+#include "tests/interfaces/tables.h"
 
 namespace {
 

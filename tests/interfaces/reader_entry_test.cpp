@@ -4,7 +4,7 @@
 #include "cache/readers/grid_mapping.h"
 #include "cache/readers/reader_api.h"
 #include "cdrutils/dynamic_library.h"
-#include "tests/interfaces/field_table.h"
+#include "tests/interfaces/tables.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>

@@ -18,11 +18,6 @@ using namespace KUtils;
 
 using R = RenderChannelResults;
 
-struct Field {
-    const char* name;
-    std::size_t offset, size;
-};
-
 // The standard fields in the order of storage; a colour and the normal are three floats.
 constexpr Field kStandardFields[] = {
     {"color (field 0)", offsetof(R, color), sizeof(R::color)},

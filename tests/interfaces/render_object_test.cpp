@@ -3,7 +3,7 @@
 
 #include "max/render_instance.h"
 #include "max/render_object.h"
-#include "tests/interfaces/contract_tables.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,17 @@ using namespace Interfaces;
 TEST(RenderObjectContract, DeclaresTheRenderObjectInTheHostsSlotOrder)
 {
     using O = VolumeShaderKraelObjectMax;
-    const SlotRow rows[] = {
-        slotRow("init", 1, &O::init, 0),
-        slotRow("createRenderInstance", 2, &O::createRenderInstance, 0),
-        slotRow("deleteRenderInstance", 3, &O::deleteRenderInstance, 0),
-        slotRow("renderBegin", 4, &O::renderBegin, 0),
-        slotRow("renderEnd", 5, &O::renderEnd, 0),
-        slotRow("frameBegin", 6, &O::frameBegin, 0),
-        slotRow("frameEnd", 7, &O::frameEnd, 0),
-        slotRow("reserved", 8, &O::reserved, 0),
+    const Slot rows[] = {
+        {"init", 1, hostSlotOf(&O::init, 0)},
+        {"createRenderInstance", 2, hostSlotOf(&O::createRenderInstance, 0)},
+        {"deleteRenderInstance", 3, hostSlotOf(&O::deleteRenderInstance, 0)},
+        {"renderBegin", 4, hostSlotOf(&O::renderBegin, 0)},
+        {"renderEnd", 5, hostSlotOf(&O::renderEnd, 0)},
+        {"frameBegin", 6, hostSlotOf(&O::frameBegin, 0)},
+        {"frameEnd", 7, hostSlotOf(&O::frameEnd, 0)},
+        {"reserved", 8, hostSlotOf(&O::reserved, 0)},
     };
-    for (const SlotRow& r : rows)
-        EXPECT_EQ(r.compiled, r.slot) << r.name;
+    expectSlots(rows);
     EXPECT_EQ(compilerSlotOf(&O::init), 2) << "the deleting destructor comes first";
 }
 

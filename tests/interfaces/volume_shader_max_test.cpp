@@ -2,7 +2,7 @@
 // and written by offset.
 
 #include "max/volume_shader_max.h"
-#include "tests/interfaces/contract_tables.h"
+#include "tests/interfaces/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,8 @@
 namespace {
 
 using namespace Interfaces;
-using namespace Interfaces::Natural;
 
-constexpr Field kMaxDataFields[] = {
+constexpr NaturalField kMaxDataFields[] = {
     field<void*>("volumeShader"),
     field<void*>("shader"),
     field<void*>("node"),
@@ -29,43 +28,42 @@ constexpr Field kMaxDataFields[] = {
     field<void*>("progress"), // The window.
 };
 
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, volumeShader);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, shader);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, node);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, renderData);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, motionBlurOverride);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, textures);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, gridToWorld);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, gridToObject);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, preparedTime);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, fireLightNodes);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, fireLights);
-EXPECT_FIELD(VolumeShaderMaxData, kMaxDataFields, progress);
-static_assert(sizeof(VolumeShaderMaxData) == sizeIn(kMaxDataFields));
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, volumeShader);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, shader);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, node);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, renderData);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, motionBlurOverride);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, textures);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, gridToWorld);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, gridToObject);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, preparedTime);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, fireLightNodes);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, fireLights);
+INTERFACE_FIELD(VolumeShaderMaxData, naturalLayout(kMaxDataFields).fields, progress);
+static_assert(sizeof(VolumeShaderMaxData) == naturalLayout(kMaxDataFields).size);
 
 TEST(VolumeShaderMaxContract, DeclaresTheInterfaceInTheMainPluginsSlotOrder)
 {
     using I = IVolumeShader3dsMax;
-    const SlotRow rows[] = {
-        slotRow("getVolumeShader", 1, &I::getVolumeShader, 0),
-        slotRow("getData", 2, &I::getData, 0),
-        slotRow("getWorldBBox", 3, &I::getWorldBBox, 0),
-        slotRow("optimizeVolumetrics", 4, &I::optimizeVolumetrics, 0),
-        slotRow("calcMotionBlurGrid", 5, &I::calcMotionBlurGrid, 0),
-        slotRow("createFireLightNodes", 6, &I::createFireLightNodes, 0),
-        slotRow("setupFireLightCache", 7, &I::setupFireLightCache, 0),
-        slotRow("clearFireLightObject", 8, &I::clearFireLightObject, 0),
-        slotRow("setTransforms", 9, &I::setTransforms, 0),
-        slotRow("showRenderStartWarnings", 10, &I::showRenderStartWarnings, 0),
-        slotRow("readNodeProperties", 11, &I::readNodeProperties, 0),
-        slotRow("prepareThreadData", 12, &I::prepareThreadData, 0),
-        slotRow("createFireLightInstance", 13, &I::createFireLightInstance, 0),
-        slotRow("isFireLightObject", 14, &I::isFireLightObject, 0),
-        slotRow("acquireMotionBlurSettings", 15, &I::acquireMotionBlurSettings, 0),
-        slotRow("getSimulatorTM", 16, &I::getSimulatorTM, 0),
+    const Slot rows[] = {
+        {"getVolumeShader", 1, hostSlotOf(&I::getVolumeShader, 0)},
+        {"getData", 2, hostSlotOf(&I::getData, 0)},
+        {"getWorldBBox", 3, hostSlotOf(&I::getWorldBBox, 0)},
+        {"optimizeVolumetrics", 4, hostSlotOf(&I::optimizeVolumetrics, 0)},
+        {"calcMotionBlurGrid", 5, hostSlotOf(&I::calcMotionBlurGrid, 0)},
+        {"createFireLightNodes", 6, hostSlotOf(&I::createFireLightNodes, 0)},
+        {"setupFireLightCache", 7, hostSlotOf(&I::setupFireLightCache, 0)},
+        {"clearFireLightObject", 8, hostSlotOf(&I::clearFireLightObject, 0)},
+        {"setTransforms", 9, hostSlotOf(&I::setTransforms, 0)},
+        {"showRenderStartWarnings", 10, hostSlotOf(&I::showRenderStartWarnings, 0)},
+        {"readNodeProperties", 11, hostSlotOf(&I::readNodeProperties, 0)},
+        {"prepareThreadData", 12, hostSlotOf(&I::prepareThreadData, 0)},
+        {"createFireLightInstance", 13, hostSlotOf(&I::createFireLightInstance, 0)},
+        {"isFireLightObject", 14, hostSlotOf(&I::isFireLightObject, 0)},
+        {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, 0)},
+        {"getSimulatorTM", 16, hostSlotOf(&I::getSimulatorTM, 0)},
     };
-    for (const SlotRow& r : rows)
-        EXPECT_EQ(r.compiled, r.slot) << r.name;
+    expectSlots(rows);
     EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the deleting destructor comes first";
 }
 

@@ -1,7 +1,7 @@
 // The volume shader as the main plug-in and the renderer's host see it: they call its virtual operations by their
 // place in the table, and the main plug-in reads its fields by their offsets.
 
-#include "tests/interfaces/contract_tables.h"
+#include "tests/interfaces/tables.h"
 #include "volume/volume_shader.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,9 @@
 namespace {
 
 using namespace Interfaces;
-using namespace Interfaces::Natural;
 
 // The settings block, in the main plug-in's order.
-constexpr Field kParamsFields[] = {
+constexpr NaturalField kParamsFields[] = {
     field<int32_t>("sampler"),
     {"simpleColor", 4, 4, 3},
     field<float>("surflevel"),
@@ -70,83 +69,83 @@ constexpr Field kParamsFields[] = {
     field<float>("etmult"),
 };
 
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, sampler);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, simpleColor);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, surflevel);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, hhfactor);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, smoketransp);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, stoptransp);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, skiptransp);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, rendstep);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, rendshadstep);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, difmul);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, transfext);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, transfown);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, fire_opacity_mode);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, borderFade);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, displmul);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, play_speed);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, timeStep);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, velocityScale);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, bias);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, noscatter);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, brdfscatter);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, brdfscatternogi);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, giLightScale);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, giMultiplier);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, shadowOpacityScale);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, axisScale);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, shutterLength);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, shutterOffset);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, bounces);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, displ2d);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, volnorm);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, volzdepth);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, subred);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, selfShadowLights);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, gridReduction);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, self_illum_map_min_pow);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, al_decay);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, channelUseMask);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, diffuseFromColour);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, shad_strength);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, gammaMultiplier);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, mbgrid);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, mbsmooth);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, optvolpass);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, fadebylevel);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, displfade);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, fadebyvel);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, displvelfade);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, usefadeobj);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, displgeomfade);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, motionBlur);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, emult);
-EXPECT_FIELD(VolumeShaderParams, kParamsFields, etmult);
-static_assert(sizeof(VolumeShaderParams) == sizeIn(kParamsFields));
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, sampler);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, simpleColor);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, surflevel);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, hhfactor);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, smoketransp);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, stoptransp);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, skiptransp);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, rendstep);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, rendshadstep);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, difmul);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, transfext);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, transfown);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, fire_opacity_mode);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, borderFade);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, displmul);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, play_speed);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, timeStep);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, velocityScale);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, bias);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, noscatter);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, brdfscatter);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, brdfscatternogi);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, giLightScale);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, giMultiplier);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, shadowOpacityScale);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, axisScale);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, shutterLength);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, shutterOffset);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, bounces);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, displ2d);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, volnorm);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, volzdepth);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, subred);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, selfShadowLights);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, gridReduction);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, self_illum_map_min_pow);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, al_decay);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, channelUseMask);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, diffuseFromColour);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, shad_strength);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, gammaMultiplier);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, mbgrid);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, mbsmooth);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, optvolpass);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, fadebylevel);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, displfade);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, fadebyvel);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, displvelfade);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, usefadeobj);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, displgeomfade);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, motionBlur);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, emult);
+INTERFACE_FIELD(VolumeShaderParams, naturalLayout(kParamsFields).fields, etmult);
+static_assert(sizeof(VolumeShaderParams) == naturalLayout(kParamsFields).size);
 
 // The transparent-cell map: a bit count, the bit words and their lock words.
-constexpr Field kLockedBitArrayFields[] = {
+constexpr NaturalField kLockedBitArrayFields[] = {
     field<int64_t>("count"),
     field<CDRUtils::CdrArray<int32_t, long long>>("bits"),
     field<CDRUtils::CdrArray<int32_t, long long>>("locks"),
 };
-static_assert(sizeof(LockedBitArray) == sizeIn(kLockedBitArrayFields));
+static_assert(sizeof(LockedBitArray) == naturalLayout(kLockedBitArrayFields).size);
 
 // The shader's fields, behind the pointer to its table. The bridge keeps fields of its own behind the last of them,
 // which the main plug-in never reads.
-constexpr Field kShaderFields[] = {
+constexpr NaturalField kShaderFields[] = {
     field<int32_t>("flags"),
     field<int32_t>("renderFlags"),
     field<void*>("emissionRamp"),
     field<void*>("fireOpacityRamp"),
     field<void*>("diffuseRamp"),
     field<void*>("opacityRamp"),
-    {"params", sizeIn(kParamsFields), 4},
+    {"params", naturalLayout(kParamsFields).size, 4},
     {"gridBox", 4, 4, 6},
     {"gridSize", 4, 4, 3},
     field<void*>("lightCache"),
-    {"transparentCells", sizeIn(kLockedBitArrayFields), 8},
+    {"transparentCells", naturalLayout(kLockedBitArrayFields).size, 8},
     field<GridChannelProxy<KUtils::Color>>("motionBlurGrid"),
     field<GridChannelProxy<KUtils::Color>>("selfIllumMap"),
     {"selfIllumMapSize", 4, 4, 3},
@@ -172,72 +171,69 @@ constexpr Field kShaderFields[] = {
 };
 constexpr std::size_t kBehindTable = sizeof(void*);
 
-#define EXPECT_SHADER_FIELD(name)                                                                                      \
-    static_assert(offsetof(VolumeShader, name) == offsetIn(kShaderFields, #name, kBehindTable), #name)
-EXPECT_SHADER_FIELD(flags);
-EXPECT_SHADER_FIELD(renderFlags);
-EXPECT_SHADER_FIELD(emissionRamp);
-EXPECT_SHADER_FIELD(fireOpacityRamp);
-EXPECT_SHADER_FIELD(diffuseRamp);
-EXPECT_SHADER_FIELD(opacityRamp);
-EXPECT_SHADER_FIELD(params);
-EXPECT_SHADER_FIELD(gridBox);
-EXPECT_SHADER_FIELD(gridSize);
-EXPECT_SHADER_FIELD(lightCache);
-EXPECT_SHADER_FIELD(transparentCells);
-EXPECT_SHADER_FIELD(motionBlurGrid);
-EXPECT_SHADER_FIELD(selfIllumMap);
-EXPECT_SHADER_FIELD(selfIllumMapSize);
-EXPECT_SHADER_FIELD(selfIllumCellSize);
-EXPECT_SHADER_FIELD(displacementArrays);
-EXPECT_SHADER_FIELD(displacedChannels);
-EXPECT_SHADER_FIELD(gizmoTree);
-EXPECT_SHADER_FIELD(gizmoInverse);
-EXPECT_SHADER_FIELD(gizmoNormalMatrix);
-EXPECT_SHADER_FIELD(renderChannelColour);
-EXPECT_SHADER_FIELD(renderElementIndex);
-EXPECT_SHADER_FIELD(hostLinks);
-EXPECT_SHADER_FIELD(worldToGridTransforms);
-EXPECT_SHADER_FIELD(objectTransforms);
-EXPECT_SHADER_FIELD(frameTransform);
-EXPECT_SHADER_FIELD(motionTranslation);
-EXPECT_SHADER_FIELD(motionRotation);
-EXPECT_SHADER_FIELD(gridScale);
-EXPECT_SHADER_FIELD(channelSlots);
-EXPECT_SHADER_FIELD(channelFrames);
-EXPECT_SHADER_FIELD(channelMapping);
-EXPECT_SHADER_FIELD(lightCacheFailed);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, flags);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, renderFlags);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, emissionRamp);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, fireOpacityRamp);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, diffuseRamp);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, opacityRamp);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, params);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, gridBox);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, gridSize);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, lightCache);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, transparentCells);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, motionBlurGrid);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, selfIllumMap);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, selfIllumMapSize);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, selfIllumCellSize);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, displacementArrays);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, displacedChannels);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, gizmoTree);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, gizmoInverse);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, gizmoNormalMatrix);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, renderChannelColour);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, renderElementIndex);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, hostLinks);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, worldToGridTransforms);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, objectTransforms);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, frameTransform);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, motionTranslation);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, motionRotation);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, gridScale);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, channelSlots);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, channelFrames);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, channelMapping);
+INTERFACE_FIELD(VolumeShader, naturalLayout(kShaderFields, kBehindTable).fields, lightCacheFailed);
 
 constexpr std::ptrdiff_t kDestructorSlot = 8;
 
 TEST(VolumeShaderContract, DeclaresTheVirtualOperationsInTheHostsSlotOrder)
 {
-    const SlotRow rows[] = {
-        slotRow("sampleChannels", 0, &VolumeShader::sampleChannels, kDestructorSlot),
-        slotRow("getSelfIllumination", 1, &VolumeShader::getSelfIllumination, kDestructorSlot),
-        slotRow("getEmission", 2, &VolumeShader::getEmission, kDestructorSlot),
-        slotRow("getDiffuseColor", 3, &VolumeShader::getDiffuseColor, kDestructorSlot),
-        slotRow("getSmokeOpacity", 4, &VolumeShader::getSmokeOpacity, kDestructorSlot),
-        slotRow("getFireOpacity", 5, &VolumeShader::getFireOpacity, kDestructorSlot),
-        slotRow("getGridSize", 6, &VolumeShader::getGridSize, kDestructorSlot),
-        slotRow("getTransforms", 7, &VolumeShader::getTransforms, kDestructorSlot),
-        slotRow("createGridLightCache", 9, &VolumeShader::createGridLightCache, kDestructorSlot),
-        slotRow("beginProgress", 10, &VolumeShader::beginProgress, kDestructorSlot),
-        slotRow("setProgressText", 11, &VolumeShader::setProgressText, kDestructorSlot),
-        slotRow("updateProgress", 12, &VolumeShader::updateProgress, kDestructorSlot),
-        slotRow("endProgress", 13, &VolumeShader::endProgress, kDestructorSlot),
-        slotRow("SampleTexture", 14, &VolumeShader::SampleTexture, kDestructorSlot),
-        slotRow("hasTexture", 15, &VolumeShader::hasTexture, kDestructorSlot),
-        slotRow("ignoresVolume", 16, &VolumeShader::ignoresVolume, kDestructorSlot),
-        slotRow("getVelocity", 17, &VolumeShader::getVelocity, kDestructorSlot),
-        slotRow("shade", 18, &VolumeShader::shade, kDestructorSlot),
-        slotRow("shadeStoredPoint", 19, &VolumeShader::shadeStoredPoint, kDestructorSlot),
-        slotRow("shadeIsosurface", 20, &VolumeShader::shadeIsosurface, kDestructorSlot),
-        slotRow("getHostObject", 21, &VolumeShader::getHostObject, kDestructorSlot),
-        slotRow("releaseVolumeShader", 22, &VolumeShader::releaseVolumeShader, kDestructorSlot),
+    const Slot rows[] = {
+        {"sampleChannels", 0, hostSlotOf(&VolumeShader::sampleChannels, kDestructorSlot)},
+        {"getSelfIllumination", 1, hostSlotOf(&VolumeShader::getSelfIllumination, kDestructorSlot)},
+        {"getEmission", 2, hostSlotOf(&VolumeShader::getEmission, kDestructorSlot)},
+        {"getDiffuseColor", 3, hostSlotOf(&VolumeShader::getDiffuseColor, kDestructorSlot)},
+        {"getSmokeOpacity", 4, hostSlotOf(&VolumeShader::getSmokeOpacity, kDestructorSlot)},
+        {"getFireOpacity", 5, hostSlotOf(&VolumeShader::getFireOpacity, kDestructorSlot)},
+        {"getGridSize", 6, hostSlotOf(&VolumeShader::getGridSize, kDestructorSlot)},
+        {"getTransforms", 7, hostSlotOf(&VolumeShader::getTransforms, kDestructorSlot)},
+        {"createGridLightCache", 9, hostSlotOf(&VolumeShader::createGridLightCache, kDestructorSlot)},
+        {"beginProgress", 10, hostSlotOf(&VolumeShader::beginProgress, kDestructorSlot)},
+        {"setProgressText", 11, hostSlotOf(&VolumeShader::setProgressText, kDestructorSlot)},
+        {"updateProgress", 12, hostSlotOf(&VolumeShader::updateProgress, kDestructorSlot)},
+        {"endProgress", 13, hostSlotOf(&VolumeShader::endProgress, kDestructorSlot)},
+        {"SampleTexture", 14, hostSlotOf(&VolumeShader::SampleTexture, kDestructorSlot)},
+        {"hasTexture", 15, hostSlotOf(&VolumeShader::hasTexture, kDestructorSlot)},
+        {"ignoresVolume", 16, hostSlotOf(&VolumeShader::ignoresVolume, kDestructorSlot)},
+        {"getVelocity", 17, hostSlotOf(&VolumeShader::getVelocity, kDestructorSlot)},
+        {"shade", 18, hostSlotOf(&VolumeShader::shade, kDestructorSlot)},
+        {"shadeStoredPoint", 19, hostSlotOf(&VolumeShader::shadeStoredPoint, kDestructorSlot)},
+        {"shadeIsosurface", 20, hostSlotOf(&VolumeShader::shadeIsosurface, kDestructorSlot)},
+        {"getHostObject", 21, hostSlotOf(&VolumeShader::getHostObject, kDestructorSlot)},
+        {"releaseVolumeShader", 22, hostSlotOf(&VolumeShader::releaseVolumeShader, kDestructorSlot)},
     };
-    for (const SlotRow& r : rows)
-        EXPECT_EQ(r.compiled, r.slot) << r.name;
+    expectSlots(rows);
 
     // The deleting destructor sits between the sampler's operations and the light cache's.
     EXPECT_EQ(compilerSlotOf(&VolumeShader::createGridLightCache), kDestructorSlot + 2);
