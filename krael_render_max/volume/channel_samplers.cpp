@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cmath>
-#include <optional>
 #include <utility>
 
 using CDRUtils::Vec3i;
@@ -190,6 +189,14 @@ SplineStencil borderSpline(const Vec3i& n, const Vector& p, WrapMask wrap)
     bound.sampleInto(out, [&](const Storage& storage) { return stencil.sum(storage); });
 }
 
+/// Apart from the dense grids' loop, which the stencil's 27 weights for the held grids would crowd out of registers.
+[[gnu::noinline]] void sampleSplineHeldInterior(const BoundSlots& bound, const SplineStencil& stencil, float* out)
+{
+    const HeldSplineCube held(stencil); // Once for all the held grids of the sample.
+    bound.sampleInto(
+        out, [&](const Storage& storage) { return storage.isVDB ? held.sum(storage) : stencil.sumInterior(storage); });
+}
+
 template <WrapMask Wrap>
 [[gnu::flatten]] void sampleChannelsSpline(const Channel* slots, const Vector& p, float* out, int count, uint32_t mask,
                                            uint32_t weightedMask, int /*weightSlot*/)
@@ -201,14 +208,10 @@ template <WrapMask Wrap>
         return sampleSplineAnywhere(bound, p, out, Wrap);
 
     const SplineStencil stencil = interiorSpline(p);
-    std::optional<HeldSplineCube> held;
-    bound.sampleInto(out, [&](const Storage& storage) {
-        if (!storage.isVDB)
-            return stencil.sumInterior(storage);
-        if (!held)
-            held.emplace(stencil);
-        return held->sum(storage);
-    });
+    if (bound.all([](int, const Storage& storage) { return !storage.isVDB; }))
+        bound.sampleInto(out, [&](const Storage& storage) { return stencil.sumInterior(storage); });
+    else
+        sampleSplineHeldInterior(bound, stencil, out);
 }
 
 template <uint32_t... Wrap>
