@@ -7,7 +7,9 @@
 #include "tests/overnight/night_scene.h"
 #include "tests/support/heap.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -17,14 +19,20 @@ namespace {
 using namespace TestSupport;
 using Clock = std::chrono::steady_clock;
 
+/// How many times as slowly this build renders as an optimised one; CINDRA_SLOW_BUILD says so for a sanitizer's.
+int slowdown()
+{
+    const char* factor = std::getenv("CINDRA_SLOW_BUILD");
+    return factor ? std::max(1, std::atoi(factor)) : 1;
+}
+
 /// Ends the process when its scope lasts longer than any machine could need, and says which case hangs. The slowest
-/// render that the parameters allow, at the most fire-light subdivisions, takes half a minute in an optimised build
-/// and about ten times as long under a sanitizer.
+/// render that the parameters allow, at the most fire-light subdivisions, takes half a minute in an optimised build.
 class Watchdog {
 public:
     explicit Watchdog(const std::string& what)
         : thread_([what, done = done_.get_future()] {
-              if (done.wait_for(std::chrono::minutes(12)) == std::future_status::timeout) {
+              if (done.wait_for(std::chrono::minutes(4) * slowdown()) == std::future_status::timeout) {
                   std::fprintf(stderr, "%s: the render does not end\n", what.c_str());
                   std::abort();
               }
