@@ -148,7 +148,11 @@ template <WrapMask Wrap>
     if (bound.empty() || !InteriorCube::fitsInside(bound.resolution(), p))
         return false;
     const InteriorCube cube(bound.resolution(), p);
-    bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage); });
+    // Dense grids by a loop of their own, which a held grid's call would keep out of registers.
+    if (bound.all([](int, const Storage& storage) { return !storage.isVDB; }))
+        bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage.data.begin()); });
+    else
+        bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage); });
     return true;
 }
 
