@@ -140,21 +140,23 @@ TEST(SphereShading, ReflectanceIsFresnels)
     EXPECT_EQ(computeFresnel(0.5f, 1 / 1.5f).reflectance, 1.0f);
 }
 
+/// Notes down each surface that a ray meets, and lets it go on.
+struct SurfaceRecorder : TestIlluminator {
+    bool traceReflectRefract(const ParticleSurfaceHit& hit, VolumeSegment&, ParticleSurfaceRays&) override
+    {
+        hits.push_back(hit);
+        return true;
+    }
+    std::vector<ParticleSurfaceHit> hits;
+};
+
 TEST(SphereShading, DropsBendRaysBySnellsLawAndBubblesDoNot)
 {
-    struct Recorder : TestIlluminator {
-        bool traceReflectRefract(const ParticleSurfaceHit& hit, VolumeSegment&, ParticleSurfaceRays&) override
-        {
-            hits.push_back(hit);
-            return true;
-        }
-        std::vector<ParticleSurfaceHit> hits;
-    };
     for (const ParticleMode mode : {Drops, Bubbles}) {
         TestParticleShader shader(mode);
         shader.settings.ri = 1.5f;
         shader.build({{{0, 0, 0}}});
-        Recorder recorder;
+        SurfaceRecorder recorder;
         march(shader, recorder, {-5, 0.6f, 0}, kAlongX, true, 0, [](auto&) {});
 
         ASSERT_EQ(recorder.hits.size(), 2u);
@@ -166,14 +168,6 @@ TEST(SphereShading, DropsBendRaysBySnellsLawAndBubblesDoNot)
 
 TEST(SphereShading, UnderALiquidEveryBubbleAlongARayIsAnAirPocket)
 {
-    struct Recorder : TestIlluminator {
-        bool traceReflectRefract(const ParticleSurfaceHit& hit, VolumeSegment&, ParticleSurfaceRays&) override
-        {
-            hits.push_back(hit);
-            return true;
-        }
-        std::vector<ParticleSurfaceHit> hits;
-    };
     TestVolume water({16, 16, 16});
     water.fill(ChannelSlot::Surface, constant(1.0f));
     water.place(KUtils::Transform::translation(Vector(-8.0f)));
@@ -182,7 +176,7 @@ TEST(SphereShading, UnderALiquidEveryBubbleAlongARayIsAnAirPocket)
     shader.settings.ri = 1.5f;
     shader.liquid = {&water, nullptr};
     shader.build({{{0, 0, 0}, {3, 0, 0}}});
-    Recorder recorder;
+    SurfaceRecorder recorder;
     march(shader, recorder, {-5, 0.6f, 0}, kAlongX, true, 0, [](auto&) {});
 
     // Snell's law for a ray that meets each wall at a sine of 0.6: into the air 0.6 * 1.5, back into water 0.6 / 1.5.
