@@ -58,7 +58,8 @@ VolumeEffect::VolumeEffect(const Bridge& bridge) : bridge_(bridge)
 
 void VolumeEffect::RenderBegin(TimeValue)
 {
-    resetRenderAbort();
+    getHostGlobals().renderAbortState = 0; // The block is ours; the libraries only ever raise the word.
+    beginRenderMemoryCheck();              // Of our own copy of the preparation code; the bridge watches its own.
     const KUtils::KraelRenderer* renderer = KUtils::getRenderGlobalContext();
     tree_.threadCount = renderer && renderer->settings ? renderer->settings->threadCount : 1;
     tree_.enabled = true;
@@ -143,7 +144,7 @@ void VolumeEffect::Shade(ShadeContext& context, const Point3& p0, const Point3& 
 
 void VolumeEffect::RenderEnd(TimeValue)
 {
-    abortRenderIfMemoryRanOut(); // Rays need memory too.
+    finishRenderMemoryCheck();
     tree_.reset();
     volumes.clear();
     shaders_.clear();

@@ -6,8 +6,11 @@
 #include "cdrutils/parallel.h"
 #include "cdrutils/window/message_box.h"
 #include "cdrutils/window/ui_thread.h"
+#include "kutils/memory_shortage.h"
 #include "kutils/thread_manager.h"
 #include "max/progress_helper.h"
+
+#include <atomic>
 
 namespace {
 
@@ -16,10 +19,13 @@ KUtils::ThreadManager* threadManager = nullptr;
 CDRUtils::HeapPtr<RenderProgressHelperKrael> progressHelper;
 int setUpCount = 0;
 
+/// Raised by whatever this module is refused that a picture needs; lowered when a render begins.
+std::atomic<bool> memoryRanOut = false;
+
 /// From the passing of the globals or a set-up until the last release, what the bridge is refused marks the render.
 void connectMemoryShortageFlag()
 {
-    KUtils::setMemoryShortageFlag(hostGlobals ? &hostGlobals->memoryRanOut : nullptr);
+    KUtils::setMemoryShortageFlag(hostGlobals ? &memoryRanOut : nullptr);
 }
 
 } // namespace
@@ -68,7 +74,12 @@ bool hasHostGlobals()
 
 bool hasMemoryRunOut()
 {
-    return hostGlobals && hostGlobals->memoryRanOut;
+    return memoryRanOut;
+}
+
+bool takeMemoryShortage()
+{
+    return memoryRanOut.exchange(false);
 }
 
 RenderProgressHelper* getProgressHelper()

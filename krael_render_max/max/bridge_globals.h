@@ -23,8 +23,10 @@ HostGlobals& getHostGlobals();
 /// False before passGlobals().
 bool hasHostGlobals();
 
-/// HostGlobals::memoryRanOut; false before passGlobals().
+/// Whether this module was refused memory that a picture needs, since the start of the render.
 bool hasMemoryRunOut();
+/// The same, and forgets it.
+bool takeMemoryShortage();
 
 /// Null outside set-up, and when it ran out of memory.
 RenderProgressHelper* getProgressHelper();

@@ -3,6 +3,8 @@
 #include "max/bridge_globals.h"
 #include "max/progress_helper.h"
 
+#include <algorithm>
+
 void requestRenderAbort(const char* message)
 {
     if (!hasHostGlobals())
@@ -31,10 +33,24 @@ void abortRenderIfMemoryRanOut()
         abortRenderOutOfMemory();
 }
 
-void resetRenderAbort()
+namespace {
+
+/// Render objects between their render begin and end.
+int objectsInRender = 0;
+
+} // namespace
+
+void beginRenderMemoryCheck()
 {
-    getHostGlobals().renderAbortState = 0;
-    getHostGlobals().memoryRanOut = false;
+    // Only the first: the others come after instances of the first object have been prepared.
+    if (objectsInRender++ == 0)
+        (void)takeMemoryShortage(); // Whatever was refused after the last render's end.
+}
+
+void finishRenderMemoryCheck()
+{
+    abortRenderIfMemoryRanOut();
+    objectsInRender = std::max(objectsInRender - 1, 0);
 }
 
 bool isRenderAborted()

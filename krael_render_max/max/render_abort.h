@@ -9,8 +9,11 @@ void abortRenderOutOfMemory();
 /// Aborts the render if any part of it had to do without memory, since the picture would lack something.
 void abortRenderIfMemoryRanOut();
 
-/// For the main plug-in, before a render: forgets why the last one was aborted.
-void resetRenderAbort();
+/// For each render object, at the render begin and end that the renderer gives it in every render. The first begin of
+/// a render forgets what was refused before it, so that one render does not pay for the last; each end aborts the
+/// render if it had to do without memory, since rays need memory too.
+void beginRenderMemoryCheck();
+void finishRenderMemoryCheck();
 
 /// Asks the renderer, so it also knows when the user has aborted.
 bool isRenderAborted();

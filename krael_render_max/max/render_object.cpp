@@ -18,6 +18,18 @@ int VolumeShaderKraelObjectMax::init(INode* node, KUtils::KraelCore* core)
     return 1;
 }
 
+void VolumeShaderKraelObjectMax::renderBegin(TimeValue t, KUtils::KraelCore* core)
+{
+    KRenderObject::renderBegin(t, core);
+    beginRenderMemoryCheck(); // The main plug-in cannot know what the bridge was refused.
+}
+
+void VolumeShaderKraelObjectMax::renderEnd(KUtils::KraelCore* core)
+{
+    KRenderObject::renderEnd(core);
+    finishRenderMemoryCheck();
+}
+
 KUtils::KRenderInstance* VolumeShaderKraelObjectMax::createRenderInstance(INode* node, KUtils::KraelCore* core,
                                                                           int32_t renderId)
 {

@@ -23,6 +23,10 @@ public:
     /// Instances belong to their shaders.
     void deleteRenderInstance(KUtils::KRenderInstance*) override {}
 
+    // The base's, and the watch over memory, which only these calls of every render can begin and end.
+    void renderBegin(TimeValue t, KUtils::KraelCore* core) override;
+    void renderEnd(KUtils::KraelCore* core) override;
+
 private:
     KUtils::KRenderInstance* bindInstance(VolumeShaderKraelMax& shader, INode* node, KUtils::KraelCore* core,
                                           int32_t renderId);

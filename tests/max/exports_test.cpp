@@ -21,14 +21,16 @@ TEST_F(Exports, SetUpNestsAndCanBeRepeated)
 
     bridge.cdrKraelInitKraelSpecificGlobals();
     EXPECT_FALSE(bridge.getKraelProgressHelper()->isAborted());
-    set(simulator, {{"rendMode", 1}});
-    {
-        const TestSupport::LimitAllocationSize noGrid(1000); // The frame would render without its smoke.
-        render();
-        EXPECT_EQ(status, Krender::RenderStatus::Aborted);
-        EXPECT_TRUE(plugin.globals().memoryRanOut) << "which makes the next render read the frame again";
+    for (const int mode : {0, 1}) { // Prepared by the main plug-in's own code, and by the bridge.
+        SCOPED_TRACE(mode);
+        set(simulator, {{"rendMode", mode}});
+        {
+            const TestSupport::LimitAllocationSize noGrid(1000); // The frame would render without its smoke.
+            render();
+            EXPECT_EQ(status, Krender::RenderStatus::Aborted);
+        }
+        EXPECT_NEAR(1 - render().alpha, kSlabTransmittance, 0.004f) << "the next render reads the frame again";
     }
-    EXPECT_NEAR(1 - render().alpha, kSlabTransmittance, 0.004f);
 }
 
 TEST_F(Exports, ShadersAreDeletedThroughEitherPart)

@@ -13,8 +13,5 @@ struct HostGlobals {
     /// 0 until somebody asks to abort the render, then 1. Only the main plug-in sets it back.
     std::atomic<int64_t> renderAbortState = 0;
 
-    /// Raised by any module that is refused memory which the picture needs. Only the main plug-in lowers it.
-    std::atomic<bool> memoryRanOut = false;
-
     NodeParamLogger* paramLogger = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "krael/core.h"
 #include "max/main_plugin/host_particle_shader.h"
 #include "max/particles/particle_shader_max.h"
+#include "max/render_abort.h"
 
 using KUtils::KraelCore;
 
@@ -42,4 +43,16 @@ KUtils::KRenderInstance* ParticleShaderKraelObjectMax::createRenderInstance(INod
     if (instance_)
         instance_->init(this, node, core, renderId);
     return instance_.get();
+}
+
+void ParticleShaderKraelObjectMax::renderBegin(TimeValue t, KraelCore* core)
+{
+    KRenderObject::renderBegin(t, core);
+    beginRenderMemoryCheck();
+}
+
+void ParticleShaderKraelObjectMax::renderEnd(KraelCore* core)
+{
+    KRenderObject::renderEnd(core);
+    finishRenderMemoryCheck();
 }

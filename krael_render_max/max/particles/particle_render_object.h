@@ -31,6 +31,10 @@ public:
     KUtils::KRenderInstance* createRenderInstance(INode* node, KUtils::KraelCore* core, int32_t renderId) override;
     void deleteRenderInstance(KUtils::KRenderInstance*) override { instance_.reset(); }
 
+    // The base's, and the watch over memory, as for a simulator.
+    void renderBegin(TimeValue t, KUtils::KraelCore* core) override;
+    void renderEnd(KUtils::KraelCore* core) override;
+
     KUtils::KRenderInstance* renderInstance() const { return instance_.get(); }
 
 private:
