@@ -15,8 +15,7 @@ namespace MainPlugin {
 Plugin::Plugin(const PluginOptions& options)
     : bridge_(options.bridgePath.empty() ? "cindrafx_krael.dll" : options.bridgePath)
 {
-    changeLog_.logFilePath = options.parameterLogPath.c_str();
-    globals_.paramLogger = &changeLog_;
+    globals_.paramLogger.logFilePath = options.parameterLogPath.c_str();
     uiThreads_.mainIds[0] = GetCurrentThreadId();
     GetCOREInterface()->SetNetworkRenderServer(!options.interactive);
 

@@ -55,15 +55,15 @@ public:
     Parameters& renderSettings();
 
     const Bridge& bridge() const { return bridge_; }
-    HostGlobals& globals() { return globals_; }
+    using Globals = HostGlobalsBlock<ChangeLog>;
+    Globals& globals() { return globals_; }
 
     /// Whether the bridge gave up on the last render, which it does when it runs out of memory.
     bool wasRenderAborted() const { return globals_.renderAbortState != 0; }
 
 private:
     Bridge bridge_;
-    ChangeLog changeLog_;
-    HostGlobals globals_;
+    Globals globals_;
     UIThreadRegistry uiThreads_;
     FrameDataArray frames_;
     VolumeEffect* effect_ = nullptr; ///< Owned by the scene.

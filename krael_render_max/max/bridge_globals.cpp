@@ -82,6 +82,16 @@ bool takeMemoryShortage()
     return memoryRanOut.exchange(false);
 }
 
+bool readHostGlobalsFlag(const HostGlobalsFlags& flags)
+{
+    return flags.skipHeavyPasses != 0;
+}
+
+NodeParamLogger& getParamLogger()
+{
+    return hostParamLogger(*hostGlobals);
+}
+
 RenderProgressHelper* getProgressHelper()
 {
     return progressHelper.get();

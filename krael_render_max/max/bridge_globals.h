@@ -28,6 +28,12 @@ bool hasMemoryRunOut();
 /// The same, and forgets it.
 bool takeMemoryShortage();
 
+/// The switch `skipHeavyPasses` of the main plug-in's option bytes.
+bool readHostGlobalsFlag(const HostGlobalsFlags& flags);
+
+/// The logger in the main plug-in's block. Only after passGlobals().
+NodeParamLogger& getParamLogger();
+
 /// Null outside set-up, and when it ran out of memory.
 RenderProgressHelper* getProgressHelper();
 

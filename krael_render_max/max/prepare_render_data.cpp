@@ -38,8 +38,8 @@ constexpr TextureParameter kTextureParameters[] = {
 void logPreparation(HostSimulator& simulator, const INode* node, TimeValue t)
 {
     CDRUtils::logMessage("prepareRenderData() of %s %d\n", getNodeName(node).ptr(), t);
-    if (NodeParamLogger* logger = getHostGlobals().paramLogger; logger && node)
-        logger->logNodeParams(simulator.object(), 0, t, node->GetName(), node->GetHandle(), nullptr);
+    if (node)
+        getParamLogger().logNodeParams(simulator.object(), 0, t, node->GetName(), node->GetHandle(), nullptr);
 }
 
 void prepareRamps(HostSimulator& simulator, TimeValue t)

@@ -45,7 +45,7 @@ void warnNoGridVelocity(HostSimulator& simulator, const INode* node)
 void prepareMotionBlurGrid(HostSimulator& simulator, IVolumeShader3dsMax& shader)
 {
     const bool wanted = shader.getVolumeShader()->params.mbgrid && !isMeshMode(simulator.renderMode());
-    if (wanted && !getHostGlobals().skipHeavyPasses && shader.calcMotionBlurGrid(-1))
+    if (wanted && !readHostGlobalsFlag(getHostGlobals().flags) && shader.calcMotionBlurGrid(-1))
         requestRenderAbort();
 }
 

@@ -105,8 +105,8 @@ TEST_F(Node, PreparationLogsAllParametersOnceAndThenTheirChanges)
     GetCOREInterface()->SetAnimRange({0, 2 * GetTicksPerFrame()});
     simulator.node().SetNodeTM(0, {});
     simulator.node().SetNodeTM(4 * GetTicksPerFrame(), TransMatrix({4, 0, 0}));
-    plugin.globals().paramLogger->logNodeParams(simulator, NodeParamLogger::kAllBlocks, NodeParamLogger::kAllFrames,
-                                                TEXT("sim1"), simulator.node().GetHandle(), "renderable");
+    plugin.globals().paramLogger.logNodeParams(simulator, NodeParamLogger::kAllBlocks, NodeParamLogger::kAllFrames,
+                                               TEXT("sim1"), simulator.node().GetHandle(), "renderable");
     EXPECT_EQ(takeLog(), "_____________________F0\nsim1\ntransform=4 -> (1 0 0),(0 1 0),(0 0 1),(0 0 0),\n"
                          "_____________________F1\nsim1\ntransform=4 -> (1 0 0),(0 1 0),(0 0 1),(1 0 0),\n");
 }

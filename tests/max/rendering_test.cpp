@@ -171,7 +171,7 @@ TEST_F(Rendering, SurvivesTheFailureOfAnyAllocation)
     cutter->SetRenderable(false);
     Simulator& simulator =
         addSimulator(makeSlab(4), {{"lightcache", true}, {"usegizmo", true}, {"gizmo", cutter}, {"rendstep", 100}});
-    plugin.globals().paramLogger = nullptr;
+    plugin.globals().paramLogger.logFilePath = "";
     addCopies(simulator, 1);
     job.lights.emplace_back();
     lookAlongY(22, 2);

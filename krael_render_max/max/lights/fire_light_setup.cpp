@@ -60,7 +60,7 @@ bool calcFireLight(VolumeShaderMaxData& data, const HostParameters& parameters, 
 void VolumeShaderKraelMax::createFireLightNodes(HostSimulator& simulator)
 {
     fireLightObject_ = nullptr;
-    if (getHostGlobals().skipHeavyPasses || !areFireLightsEnabled(data_, simulator))
+    if (readHostGlobalsFlag(getHostGlobals().flags) || !areFireLightsEnabled(data_, simulator))
         return;
 
     Interface& max = *GetCOREInterface();

@@ -90,7 +90,7 @@ public:
         if ((multiplies() && !multiply()) || (isFog() && !buildFog()))
             return false;
         common_.raw = {};
-        if (getHostGlobals().skipHeavyPasses)
+        if (readHostGlobalsFlag(getHostGlobals().flags))
             return true;
 
         if (isFog())

@@ -56,8 +56,8 @@ MeshTreeMax* referenceMeshTree(HostParticleShader& host, const char* toggle, con
 void logPreparation(HostParticleShader& host, const INode& node, TimeValue t)
 {
     CDRUtils::logMessage("#prepareRenderData of %x %s\n", uint32_t(uintptr_t(&host)), getNodeName(&node).ptr());
-    if (NodeParamLogger* logger = getHostGlobals().paramLogger)
-        logger->logNodeParams(host.object(), NodeParamLogger::kAllBlocks, t, node.GetName(), node.GetHandle(), nullptr);
+    getParamLogger().logNodeParams(host.object(), NodeParamLogger::kAllBlocks, t, node.GetName(), node.GetHandle(),
+                                   nullptr);
 }
 
 void readParticleSettings(const HostParameters& parameters, ParticleSettings& settings, TimeValue t)
