@@ -58,9 +58,9 @@ void updateBoxTreeTransparencyLevels(HostSimulator& simulator)
     const int levels = tree.stepBudget = settings ? settings->maxTransparencyLevels : -1;
 
     const int instances = simulator.shaders.count();
-    if (!settings || !tree.enabled || instances <= kMaxVolumesWithoutBoxTree || tree.maxVolumeSteps() <= 0)
+    if (!settings || !tree.enabled || instances <= kMaxVolumesWithoutBoxTree || tree.getMaxVolumeSteps() <= 0)
         return;
-    const int volumesPerRay = std::max(levels / tree.maxVolumeSteps(), 1);
+    const int volumesPerRay = std::max(levels / tree.getMaxVolumeSteps(), 1);
     if (volumesPerRay >= kEnoughVolumesPerRay || instances <= volumesPerRay)
         return;
     const auto text = CDRUtils::CdrString::formatted(

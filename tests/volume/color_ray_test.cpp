@@ -313,7 +313,7 @@ TEST(ColorRay, TheBoxTreeChangesNothingButTheWork)
 
         const Shaded expected = TestRay().shade(volumes);
         const Shaded shaded = TestRay{.tree = &tree}.shade(volumes);
-        EXPECT_GT(tree.depth(), 0);
+        EXPECT_GT(tree.getDepth(), 0);
         EXPECT_EQ(shaded.segments, 10);
         EXPECT_EQ(shaded.color, expected.color);
     }

@@ -50,71 +50,74 @@ VolumeShaderBoxTree::~VolumeShaderBoxTree()
 
 void VolumeShaderBoxTree::addVolume(VolumeShader* volume, const KUtils::Box& worldBox)
 {
-    const KUtils::ScopedCriticalSection guard(lock_);
+    const KUtils::ScopedCriticalSection guard(lock);
     auto* primitive =
         new (std::nothrow) VolumeShaderWrappingBox(volume, worldBox, volume->getWorldToGridTransform(0.0f));
-    if (!primitive || !registerPrimitive(*primitive, primitiveCount_)) {
+    if (!primitive || !registerPrimitive(*primitive, int(primitiveCount))) {
         delete primitive;
-        failed_ = true; // Better than a picture with a volume missing.
+        failed = true; // Better than a picture with a volume missing.
         return;
     }
-    maxVolumeSteps_ = std::max(maxVolumeSteps_, diagonalInSteps(*volume));
+    maxVolumeSteps = std::max(maxVolumeSteps, diagonalInSteps(*volume));
 }
 
 bool VolumeShaderBoxTree::appendRecord(VolumeShaderWrappingBox& primitive, void* handle)
 {
     // An array that fails to grow loses its elements, and these own the primitives.
-    if (registered_.count() == registered_.capacity()) {
+    if (registered.count() == registered.capacity()) {
         CDRUtils::CdrArray<PrimitiveRecord> larger;
-        if (!larger.reserve(registered_.count() + 1) || !larger.appendAll(registered_))
+        if (!larger.reserve(registered.count() + 1) || !larger.appendAll(registered))
             return false;
-        registered_.swap(larger);
+        registered.swap(larger);
     }
 
-    PrimitiveRecord record{.done = false, .primitive = &primitive, .handle = handle, .box = {}};
+    PrimitiveRecord record{.flags = 0, .primitive = &primitive, .handle = handle, .box = {}};
     primitive.getBBox(record.box);
-    treeBox_ += record.box;
-    ++primitiveCount_;
-    return registered_.append(record);
+    treeBox += record.box;
+    ++primitiveCount;
+    return registered.append(record);
 }
 
 bool VolumeShaderBoxTree::buildOnce()
 {
-    const KUtils::ScopedCriticalSection guard(lock_);
-    if (built_ || failed_)
-        return built_;
+    const KUtils::ScopedCriticalSection guard(lock);
+    if (built || failed)
+        return built;
 
     chooseLimits();
     if (!buildTree() || !allocateThreads()) {
-        failed_ = true;
+        failed = true;
         clear();
         return false;
     }
-    builtBox_ = treeBox_;
-    built_.store(true, std::memory_order_release);
+    builtBox = treeBox;
+    built.store(true, std::memory_order_release);
     return true;
 }
 
 void VolumeShaderBoxTree::chooseLimits()
 {
     // Every step through a volume uses up one of the renderer's transparency levels.
-    const int affordable = maxVolumeSteps_ > 0 ? stepBudget / maxVolumeSteps_ : 0;
-    resultLimit_ = std::min(std::clamp(affordable, kMinResultLimit, kMaxResultLimit), primitiveCount_);
-    hitArraySize_ = std::min({resultLimit_ * kHitsPerResult, primitiveCount_ + 1, kMaxHitArraySize});
+    const int affordable = maxVolumeSteps > 0 ? stepBudget / maxVolumeSteps : 0;
+    const int64_t limit = std::min<int64_t>(std::clamp(affordable, kMinResultLimit, kMaxResultLimit), primitiveCount);
+    resultLimit = int(limit);
+    hitArraySize = int(std::min({limit * kHitsPerResult, primitiveCount + 1, int64_t{kMaxHitArraySize}}));
+    mailboxWords = int(primitiveCount / 64 + 1);
 }
 
 bool VolumeShaderBoxTree::buildTree()
 {
-    if (registered_.empty())
+    if (registered.empty())
         return true;
 
-    records_ = std::move(registered_);
-    const std::optional<Hierarchy> hierarchy = buildHierarchy(buildMethod, records_, maxDepth, nodePool_);
+    records = std::move(registered);
+    const std::optional<Hierarchy> hierarchy = buildHierarchy(buildMethod, records, maxDepth, nodePool, mortonKeys);
+    mortonKeys.clear();
     if (!hierarchy || !indexHandles())
         return false;
 
-    root_ = hierarchy->root;
-    depth_ = hierarchy->depth;
+    root = hierarchy->root;
+    depth = hierarchy->depth;
     if (debugPath)
         dumpObj(debugPath);
     return true;
@@ -122,22 +125,23 @@ bool VolumeShaderBoxTree::buildTree()
 
 bool VolumeShaderBoxTree::indexHandles()
 {
-    for (PrimitiveRecord& record : records_) {
-        if (record.handle && !handleIndex_.append(&record))
+    handleIndex.truncate(0);
+    for (PrimitiveRecord& record : records) {
+        if (record.handle && !handleIndex.append(&record))
             return false;
     }
-    std::ranges::sort(handleIndex_, {}, &PrimitiveRecord::handle);
+    std::ranges::sort(handleIndex, {}, &PrimitiveRecord::handle);
     return true;
 }
 
 void VolumeShaderBoxTree::dumpObj(const char* path) const
 {
-    for (int level = 0; level < std::max(depth_, 1); ++level) {
+    for (int level = 0; level < std::max(depth, 1); ++level) {
         KUtils::ObjWriter writer(false, false);
         if (level == 0)
-            writer.addBox(treeBox_);
+            writer.addBox(treeBox);
         else
-            addBoxesOfLevel(writer, root_, level);
+            addBoxesOfLevel(writer, root, level);
 
         const auto fileName = CDRUtils::CdrString::formatted("%s_%d.obj", path, level);
         if (const KUtils::FilePtr file{KUtils::fopenUtf8(fileName.ptr(), "w")})
@@ -147,63 +151,92 @@ void VolumeShaderBoxTree::dumpObj(const char* path) const
 
 bool VolumeShaderBoxTree::allocateThreads()
 {
-    if (!threads_.setExactSize(std::max(threadCount, 1)))
+    const int count = std::max(threadCount, 1);
+    freeStacks();
+    threadStacks = KUtils::allocZeroedElements<PendingNode*>(size_t(count));
+    if (!threadStacks || !mailboxes.setExactSize(count) || !hitArrays.setExactSize(count))
         return false;
-    return !preallocate ||
-           std::ranges::all_of(threads_, [&](ThreadArrays& own) { return allocateStack(own) && allocateHitList(own); });
+    threadStackCount = count;
+
+    for (int thread = 0; preallocate && thread < count; ++thread) {
+        if (!allocateStack(thread) || !allocateHitList(thread))
+            return false;
+    }
+    return true;
 }
 
-bool VolumeShaderBoxTree::allocateStack(ThreadArrays& arrays) const
+VolumeShaderBoxTree::PendingNode* VolumeShaderBoxTree::allocateStack(int thread)
 {
     // A descent leaves one sibling behind on each level at most.
-    return !arrays.stack.empty() || arrays.stack.setExactSize(depth_ + 1);
+    PendingNode*& stack = threadStacks[thread];
+    if (!stack)
+        stack = KUtils::allocElements<PendingNode>(size_t(depth) + 1);
+    return stack;
 }
 
-bool VolumeShaderBoxTree::allocateHitList(ThreadArrays& arrays) const
+bool VolumeShaderBoxTree::allocateHitList(int thread)
 {
     // An empty tree has one hit's room too, because a null array tells its callers of a failure.
-    return !arrays.hits.empty() || (arrays.mailbox.setExactSize(records_.count() / 64 + 1) &&
-                                    arrays.hits.setExactSize(std::max(hitArraySize_, 1)));
+    HitArray& hits = hitArrays[thread];
+    return !hits.empty() ||
+           (mailboxes[thread].setExactSize(mailboxWords) && hits.setExactSize(std::max(hitArraySize, 1)));
 }
 
-VolumeShaderBoxTree::ThreadArrays* VolumeShaderBoxTree::arraysOf(int thread, bool withHitList)
+VolumeShaderBoxTree::PendingNode* VolumeShaderBoxTree::arraysOf(int thread, bool withHitList)
 {
     if (!build())
         return nullptr;
 
-    if (thread < threads_.count()) {
-        ThreadArrays& arrays = threads_[thread];
-        if (allocateStack(arrays) && (!withHitList || allocateHitList(arrays)))
-            return &arrays;
+    if (thread < threadStackCount) {
+        PendingNode* stack = allocateStack(thread);
+        if (stack && (!withHitList || allocateHitList(thread)))
+            return stack;
     }
-    failed_ = true;
+    failed = true;
     return nullptr;
+}
+
+void VolumeShaderBoxTree::freeNodes()
+{
+    for (CDRUtils::CdrArray<PrimitiveRecord>* list : {&records, &registered})
+        list->clear();
+    handleIndex.freeMem();
+    mortonKeys.clear();
+    nodePool.freeAll();
+    primitiveCount = 0;
+}
+
+void VolumeShaderBoxTree::freeStacks()
+{
+    for (int thread = 0; thread < threadStackCount; ++thread)
+        vfree(threadStacks[thread]);
+    vfree(std::exchange(threadStacks, nullptr));
+    threadStackCount = 0;
 }
 
 void VolumeShaderBoxTree::clear()
 {
-    const KUtils::ScopedCriticalSection guard(lock_);
-    built_ = false;
+    const KUtils::ScopedCriticalSection guard(lock);
+    built = false;
     enabled = false;
 
-    for (CDRUtils::CdrArray<PrimitiveRecord>* list : {&records_, &registered_}) {
+    for (CDRUtils::CdrArray<PrimitiveRecord>* list : {&records, &registered}) {
         for (const PrimitiveRecord& record : *list)
             delete record.primitive;
-        list->clear();
     }
-    handleIndex_.clear();
-    nodePool_.freeAll();
-    threads_.clear();
+    freeNodes();
+    freeStacks();
+    mailboxes.clear();
+    hitArrays.clear();
 
-    root_ = {};
-    depth_ = 0;
-    primitiveCount_ = 0;
-    treeBox_ = builtBox_ = KUtils::Box::empty();
+    root = {};
+    depth = 0;
+    treeBox = builtBox = KUtils::Box::empty();
 }
 
 void VolumeShaderBoxTree::reset()
 {
     clear();
-    failed_ = false;
-    maxVolumeSteps_ = 0;
+    failed = false;
+    maxVolumeSteps = 0;
 }

@@ -3,6 +3,7 @@
 #include "cdrutils/array.h"
 #include "kutils/box.h"
 #include "kutils/critical_section.h"
+#include "kutils/grow_array.h"
 #include "volume/box_tree/box_tree_hit.h"
 #include "volume/box_tree/box_tree_nodes.h"
 
@@ -21,19 +22,14 @@ struct Query;
 /// The main plug-in derives from it, sets the switches and resets it between renders. Volumes are added while the
 /// render is set up; the first query builds the tree. Queries take no lock: each render thread passes its own index,
 /// below `threadCount`, and works in arrays of its own.
+///
+/// The main plug-in is built elsewhere against this layout: it constructs the tree inside its own settings object and
+/// reads and writes the fields by their place. So the fields keep their order, widths and types, public or not.
 class VolumeShaderBoxTree {
 public:
     using Hit = VolumeShaderBBoxIntersectEntry;
-
-    // The owner's switches, to be set before the first query.
-    std::atomic<bool> enabled{false}; ///< For the tree's users to test; clear() switches it off.
-    BoxTree::BuildMethod buildMethod = BoxTree::BuildMethod::SurfaceArea;
-    int maxDepth = 64;
-    int threadCount = 1;
-    int stepBudget = -1;             ///< The renderer's transparency levels; they bound the hits that a query keeps.
-    bool preallocate = false;        ///< Size each thread's arrays with the build, not on its first query.
-    const char* debugPath = nullptr; ///< When set, a build writes the boxes of level N to PATH_N.obj.
-    BoxTreeRayServer* rayServer = nullptr;
+    using Mailbox = CDRUtils::CdrArray<uint64_t, int, 1, 1>; ///< One bit per primitive: already among the hits.
+    using HitArray = CDRUtils::CdrArray<Hit, int, 1, 1>;
 
     VolumeShaderBoxTree() = default;
     VolumeShaderBoxTree(const VolumeShaderBoxTree&) = delete;
@@ -44,7 +40,7 @@ public:
     void addVolume(VolumeShader* volume, const KUtils::Box& worldBox);
 
     /// Builds the tree unless that has been done. False when memory ran out, now or earlier.
-    bool build() { return built_.load(std::memory_order_acquire) || buildOnce(); }
+    bool build() { return built.load(std::memory_order_acquire) || buildOnce(); }
 
     /// Forgets the volumes and frees everything. No query may be running.
     void clear();
@@ -52,9 +48,9 @@ public:
     /// As clear(), and forgets a failure too, so that the tree can serve another render.
     void reset();
 
-    /// The volumes whose grid box the ray crosses between `tNear` and `tFar`, in no order; of more than resultLimit(),
-    /// the nearest. The array is the thread's own and lasts until its next list query. Null, with no hits, after a
-    /// failure.
+    /// The volumes whose grid box the ray crosses between `tNear` and `tFar`, in no order; of more than
+    /// getResultLimit(), the nearest. The array is the thread's own and lasts until its next list query. Null, with no
+    /// hits, after a failure.
     Hit* findIntersected(int& count, const KUtils::Vector& origin, const KUtils::Vector& direction, float tNear,
                          float tFar, int thread);
 
@@ -67,20 +63,20 @@ public:
                       int thread);
 
     /// Memory ran out, so queries may miss volumes.
-    bool hasFailed() const { return failed_.load(std::memory_order_relaxed); }
+    bool hasFailed() const { return failed.load(std::memory_order_relaxed); }
 
     /// The largest grid diagonal of the volumes, in render steps.
-    int maxVolumeSteps() const { return maxVolumeSteps_; }
+    int getMaxVolumeSteps() const { return maxVolumeSteps; }
 
     // Known once the tree is built.
-    int resultLimit() const { return resultLimit_; }
-    int hitArraySize() const { return hitArraySize_; }
-    int depth() const { return depth_; } ///< Of the deepest leaf; the root is at 1.
+    int getResultLimit() const { return resultLimit; }
+    int getHitArraySize() const { return hitArraySize; }
+    int getDepth() const { return depth; } ///< Of the deepest leaf; the root is at 1.
 
     /// The records that have a handle, sorted by it, for the owner to search.
-    std::span<BoxTree::PrimitiveRecord* const> handleIndex() const
+    std::span<BoxTree::PrimitiveRecord* const> getHandleIndex() const
     {
-        return {handleIndex_.begin(), handleIndex_.end()};
+        return {handleIndex.begin(), handleIndex.end()};
     }
 
 protected:
@@ -92,57 +88,85 @@ protected:
     bool appendRecord(VolumeShaderWrappingBox& primitive, void* handle);
 
 private:
-    /// A subtree that a ray has still to visit.
-    struct PendingNode {
-        BoxTree::NodeRef ref;
-        float tNear;
-    };
-
-    struct ThreadArrays {
-        CDRUtils::CdrArray<PendingNode> stack;
-        CDRUtils::CdrArray<uint64_t, int, true> mailbox; ///< One bit per primitive: already in `hits`.
-        CDRUtils::CdrArray<Hit, int, true> hits;
-    };
+    using PendingNode = BoxTree::PendingNode;
 
     bool buildOnce();
     bool buildTree();
     bool indexHandles();
     void chooseLimits();
     void dumpObj(const char* path) const;
+    void freeNodes();
+    void freeStacks();
 
     bool allocateThreads();
-    bool allocateStack(ThreadArrays& arrays) const;
-    bool allocateHitList(ThreadArrays& arrays) const;
-    ThreadArrays* arraysOf(int thread, bool withHitList);
+    PendingNode* allocateStack(int thread);
+    bool allocateHitList(int thread);
+    /// The thread's stack, once the tree is built and the thread has all that the query needs; else null.
+    PendingNode* arraysOf(int thread, bool withHitList);
 
     /// Fills the query's hit list, and returns how many hits at its head are known to be the nearest.
-    using Search = int (VolumeShaderBoxTree::*)(BoxTree::Query&, ThreadArrays&);
+    using Search = int (VolumeShaderBoxTree::*)(BoxTree::Query&, PendingNode*);
     Hit* listHits(int& count, BoxTree::Query&& query, Search search);
-    int searchAtOnce(BoxTree::Query& query, ThreadArrays& arrays);
-    int searchFrontToBack(BoxTree::Query& query, ThreadArrays& arrays);
+    int searchAtOnce(BoxTree::Query& query, PendingNode* stack);
+    int searchFrontToBack(BoxTree::Query& query, PendingNode* stack);
 
-    bool traceRay(BoxTree::Query& query, ThreadArrays& arrays);
+    bool traceRay(BoxTree::Query& query, PendingNode* stack);
     bool traverse(BoxTree::Query& query, PendingNode* stack);
     bool visitLeaf(BoxTree::Query& query, BoxTree::NodeRef leaf, bool& found);
     bool visitLeafPrimitive(BoxTree::Query& query, BoxTree::PrimitiveRecord& record);
 
-    KUtils::CriticalSection lock_; ///< Serialises registration and the build.
-    std::atomic<bool> built_{false};
-    std::atomic<bool> failed_{false};
+protected:
+    KUtils::Box treeBox = KUtils::Box::empty(); ///< Of all registered primitives.
+    BoxTree::NodeRef root;
+    PendingNode** threadStacks = nullptr; ///< One traversal stack per thread, each made on the thread's first query.
+    int32_t threadStackCount = 0;
+    int32_t depth = 0;
 
-    KUtils::Box treeBox_ = KUtils::Box::empty();
-    KUtils::Box builtBox_ = KUtils::Box::empty(); ///< treeBox_ at the time of the build.
-    int primitiveCount_ = 0;
-    int maxVolumeSteps_ = 0;
+public:
+    int32_t maxDepth = 64;
+    BoxTreeRayServer* rayServer = nullptr;
 
-    BoxTree::NodeRef root_;
-    int depth_ = 0;
-    BoxTree::BlockPool nodePool_;
-    CDRUtils::CdrArray<BoxTree::PrimitiveRecord> registered_; ///< Waiting for the build.
-    CDRUtils::CdrArray<BoxTree::PrimitiveRecord> records_;    ///< In the order of the leaves.
-    CDRUtils::CdrArray<BoxTree::PrimitiveRecord*> handleIndex_;
+protected:
+    int64_t primitiveCount = 0;
+    BoxTree::BlockPool nodePool;
+    CDRUtils::CdrArray<BoxTree::PrimitiveRecord> registered; ///< Waiting for the build.
+    CDRUtils::CdrArray<BoxTree::PrimitiveRecord> records;    ///< In the order of the leaves.
+    CDRUtils::CdrArray<uint64_t> mortonKeys;                 ///< Only while a build along the curve runs.
+    KUtils::GrowArray<BoxTree::PrimitiveRecord*> handleIndex;
 
-    int resultLimit_ = 0;
-    int hitArraySize_ = 0;
-    CDRUtils::CdrArray<ThreadArrays> threads_;
+public:
+    BoxTree::BuildMethod buildMethod = BoxTree::BuildMethod::SurfaceArea;
+    const char* debugPath = nullptr; ///< When set, a build writes the boxes of level N to PATH_N.obj.
+    void* registration = nullptr;    ///< The owner's, for its registration of primitives.
+
+protected:
+    KUtils::CriticalSection lock; ///< Serialises registration and the build.
+    CDRUtils::CdrArray<Mailbox> mailboxes;
+    int32_t mailboxWords = 0;
+
+public:
+    int32_t threadCount = 1;
+    int32_t stepBudget = -1; ///< The renderer's transparency levels; they bound the hits that a query keeps.
+
+protected:
+    int32_t maxVolumeSteps = 0;
+    int32_t resultLimit = 0;
+    CDRUtils::CdrArray<HitArray> hitArrays;
+    int32_t hitArraySize = 0;
+    std::atomic<bool> built{false};
+
+public:
+    std::atomic<bool> enabled{false}; ///< For the tree's users to test; clear() switches it off.
+
+protected:
+    KUtils::Box builtBox = KUtils::Box::empty(); ///< treeBox at the time of the build.
+
+public:
+    bool preallocate = false; ///< Size each thread's arrays with the build, not on its first query.
+
+protected:
+    std::atomic<bool> failed{false};
 };
+
+// Threads share these flags, which the layout gives a byte each.
+static_assert(sizeof(std::atomic<bool>) == 1 && alignof(std::atomic<bool>) == 1);

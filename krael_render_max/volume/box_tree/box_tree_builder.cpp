@@ -183,28 +183,33 @@ struct CentroidSplitter {
 /// Sorts all records once along a space-filling curve, after which every split is a binary search.
 class MortonSplitter {
 public:
+    /// `keys` receives the key of each record, in the records' new order.
+    explicit MortonSplitter(CDRUtils::CdrArray<uint64_t>& keys) : keys_(keys) {}
+
     /// False when memory runs out.
     bool sort(Records records)
     {
-        if (!sorted_.setExactSize(int(records.size())))
+        CDRUtils::CdrArray<Keyed> sorted;
+        if (!sorted.setExactSize(int(records.size())) || !keys_.setExactSize(int(records.size())))
             return false;
         const Box centers = centerBoundsOf(records);
-        std::ranges::transform(records, sorted_.begin(), [&](const PrimitiveRecord& record) {
+        std::ranges::transform(records, sorted.begin(), [&](const PrimitiveRecord& record) {
             return Keyed{keyOf(record.box.center(), centers), record};
         });
-        std::ranges::sort(sorted_, {}, &Keyed::key);
-        std::ranges::transform(sorted_, records.begin(), &Keyed::record);
+        std::ranges::sort(sorted, {}, &Keyed::key);
+        std::ranges::transform(sorted, records.begin(), &Keyed::record);
+        std::ranges::transform(sorted, keys_.begin(), &Keyed::key);
         firstRecord_ = records.data();
         return true;
     }
 
     size_t operator()(Records records, const Box& bounds) const
     {
-        const std::span keys(sorted_.begin() + (records.data() - firstRecord_), records.size());
-        const uint64_t highestDifference = std::bit_floor(keys.front().key ^ keys.back().key);
+        const std::span keys(keys_.begin() + (records.data() - firstRecord_), records.size());
+        const uint64_t highestDifference = std::bit_floor(keys.front() ^ keys.back());
         if (highestDifference == 0 || shouldMakeLeaf(records, bounds))
             return 0;
-        const auto isBelow = [&](const Keyed& keyed) { return !(keyed.key & highestDifference); };
+        const auto isBelow = [&](uint64_t key) { return !(key & highestDifference); };
         return size_t(std::ranges::partition_point(keys, isBelow) - keys.begin());
     }
 
@@ -228,7 +233,7 @@ private:
         return key;
     }
 
-    CDRUtils::CdrArray<Keyed> sorted_;
+    CDRUtils::CdrArray<uint64_t>& keys_;
     const PrimitiveRecord* firstRecord_ = nullptr;
 };
 
@@ -240,9 +245,9 @@ public:
     std::optional<Hierarchy> buildSAH() { return build(SurfaceAreaSplitter(), kNodeMargin); }
     std::optional<Hierarchy> buildCentroidSplit() { return build(CentroidSplitter(), kNodeMargin); }
 
-    std::optional<Hierarchy> buildSortedSplit()
+    std::optional<Hierarchy> buildSortedSplit(CDRUtils::CdrArray<uint64_t>& keys)
     {
-        MortonSplitter splitter;
+        MortonSplitter splitter(keys);
         return splitter.sort(records_) ? build(splitter, 0.0f) : std::nullopt;
     }
 
@@ -290,7 +295,8 @@ private:
 
 } // namespace
 
-std::optional<Hierarchy> buildHierarchy(BuildMethod method, Records records, int maxDepth, BlockPool& pool)
+std::optional<Hierarchy> buildHierarchy(BuildMethod method, Records records, int maxDepth, BlockPool& pool,
+                                        CDRUtils::CdrArray<uint64_t>& mortonKeys)
 {
     if (records.empty())
         return Hierarchy{};
@@ -301,7 +307,7 @@ std::optional<Hierarchy> buildHierarchy(BuildMethod method, Records records, int
     case BuildMethod::SurfaceAreaFast:
         return builder.buildSAH();
     case BuildMethod::Morton:
-        return builder.buildSortedSplit();
+        return builder.buildSortedSplit(mortonKeys);
     case BuildMethod::CentroidMedian:
         return builder.buildCentroidSplit();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cdrutils/array.h"
 #include "volume/box_tree/box_tree_nodes.h"
 
 #include <optional>
@@ -13,8 +14,9 @@ struct Hierarchy {
 };
 
 /// Builds a tree of at most `maxDepth` levels, and reorders `records` so that each leaf is a run of them.
-/// An unknown method gives an empty tree, and lack of memory none.
+/// An unknown method gives an empty tree, and lack of memory none. The Morton method leaves the records' keys in
+/// `mortonKeys`, in the records' order.
 std::optional<Hierarchy> buildHierarchy(BuildMethod method, std::span<PrimitiveRecord> records, int maxDepth,
-                                        BlockPool& pool);
+                                        BlockPool& pool, CDRUtils::CdrArray<uint64_t>& mortonKeys);
 
 } // namespace BoxTree

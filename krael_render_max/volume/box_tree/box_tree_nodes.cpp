@@ -7,31 +7,46 @@
 
 namespace BoxTree {
 
-struct BlockPool::Block {
-    static constexpr int kNodeCount = 16384;
+static_assert(sizeof(BlockPool::Block) == BlockPool::kHeaderSize);
+static_assert(BlockPool::kHeaderSize + alignof(Node) - KUtils::kHeapAlignment +
+                  BlockPool::kSlotsPerBlock * sizeof(Node) <=
+              BlockPool::kBlockSize);
 
-    Block* previous;
-    int used;
-
-    Node* nodes() { return reinterpret_cast<Node*>(this) + 1; } ///< The header takes up the first slot.
-};
-
-Node* BlockPool::alloc()
+Node* BlockPool::alloc(int n)
 {
-    static_assert(sizeof(Block) <= sizeof(Node) && KUtils::kBlockAlignment % alignof(Node) == 0);
-    if (!current_ || current_->used == Block::kNodeCount) {
-        void* memory = KUtils::allocAligned((Block::kNodeCount + 1) * sizeof(Node));
-        if (!memory)
+    if (n < 1 || n > kSlotsPerBlock)
+        return nullptr;
+    if (!current_ || current_->used + n > kSlotsPerBlock) {
+        auto* block = static_cast<Block*>(KUtils::allocBytes(kBlockSize));
+        if (!block)
             return nullptr;
-        current_ = new (memory) Block{current_, 0};
+        initBlock(*block);
+        block->previous = current_;
+        (current_ ? current_->next : first_) = block;
+        current_ = block;
+        bytesAllocated_ += int64_t(kBlockSize);
     }
-    return new (current_->nodes() + current_->used++) Node;
+    Node* nodes = current_->slots + current_->used;
+    current_->used += n;
+    handedOut_ += n;
+    for (int i = 0; i < n; ++i)
+        new (nodes + i) Node;
+    return nodes;
+}
+
+void BlockPool::initBlock(Block& block)
+{
+    const uintptr_t afterHeader = reinterpret_cast<uintptr_t>(&block) + kHeaderSize;
+    const uintptr_t firstSlot = (afterHeader + alignof(Node) - 1) & ~uintptr_t(alignof(Node) - 1);
+    new (&block) Block{.next = nullptr, .previous = nullptr, .used = 0, .slots = reinterpret_cast<Node*>(firstSlot)};
 }
 
 void BlockPool::freeAll()
 {
-    while (current_)
-        KUtils::freeAligned(std::exchange(current_, current_->previous));
+    while (first_)
+        vfree(std::exchange(first_, first_->next));
+    current_ = nullptr;
+    handedOut_ = bytesAllocated_ = 0;
 }
 
 } // namespace BoxTree

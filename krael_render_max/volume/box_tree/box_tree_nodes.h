@@ -2,6 +2,7 @@
 
 #include "kutils/box.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class VolumeShaderWrappingBox;
@@ -10,9 +11,12 @@ namespace BoxTree {
 
 struct Node;
 
-/// One registered volume.
+/// One registered volume. The owner appends these at registration, so the layout is fixed.
 struct PrimitiveRecord {
-    bool done; ///< The ray server wants to hear no more of it. Render threads set it, so access it atomically.
+    /// The ray server wants to hear no more of the primitive. Render threads set it, so access it atomically.
+    static constexpr uint32_t kDone = 2;
+
+    uint32_t flags;
     VolumeShaderWrappingBox* primitive;
     void* handle; ///< The owner's name for the primitive; without one the ray server is never told of it.
     KUtils::Box box;
@@ -53,22 +57,44 @@ struct alignas(64) Node {
 
 static_assert(sizeof(Node) == 64);
 
-/// Hands out nodes from slabs of a megabyte, and frees them all at once.
+/// A subtree that a ray has still to visit: an entry of a traversal stack.
+struct PendingNode {
+    NodeRef ref;
+    float tNear;
+};
+
+/// Hands out nodes from slabs of a megabyte, and frees them all at once. It lies inside the tree, whose layout the
+/// owner shares, so its fields and those of a block's header keep their order and widths.
 class BlockPool {
 public:
+    static constexpr int kSlotsPerBlock = 16384;
+    static constexpr size_t kHeaderSize = 32;      ///< The slots start at the first cache line past the header.
+    static constexpr size_t kBlockSize = 0x100060; ///< Room for the header, the alignment and the slots.
+
+    /// The header at the start of each block.
+    struct Block {
+        Block* next;
+        Block* previous;
+        int64_t used; ///< Slots handed out.
+        Node* slots;
+    };
+
     BlockPool() = default;
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
     ~BlockPool() { freeAll(); }
 
-    /// Null when memory runs out.
-    Node* alloc();
+    /// The first of `n` <= kSlotsPerBlock consecutive nodes, or null when memory runs out.
+    Node* alloc(int n = 1);
     void freeAll();
 
 private:
-    struct Block;
+    static void initBlock(Block& block);
 
+    Block* first_ = nullptr;
     Block* current_ = nullptr;
+    int64_t handedOut_ = 0;
+    int64_t bytesAllocated_ = 0;
 };
 
 /// The values are those of the owner's setting.

@@ -72,50 +72,51 @@ bool VolumeShaderBoxTree::intersectAny(const Vector& origin, const Vector& direc
                                        int thread)
 {
     Query query = makeQuery(origin, direction, tNear, tFar, thread);
-    ThreadArrays* arrays = arraysOf(query.thread, false);
-    return arrays && traceRay(query, *arrays);
+    PendingNode* stack = arraysOf(query.thread, false);
+    return stack && traceRay(query, stack);
 }
 
 VolumeShaderBoxTree::Hit* VolumeShaderBoxTree::listHits(int& count, Query&& query, Search search)
 {
     count = 0;
-    ThreadArrays* arrays = arraysOf(query.thread, true);
-    if (!arrays)
+    PendingNode* stack = arraysOf(query.thread, true);
+    if (!stack)
         return nullptr;
 
-    HitList hits(arrays->hits, arrays->mailbox, query.start, query.end);
+    HitArray& room = hitArrays[query.thread];
+    HitList hits(room, mailboxes[query.thread], query.start, query.end);
     query.hits = &hits;
-    count = hits.keepNearest((this->*search)(query, *arrays), resultLimit_);
-    return arrays->hits.data();
+    count = hits.keepNearest((this->*search)(query, stack), resultLimit);
+    return room.data();
 }
 
-int VolumeShaderBoxTree::searchAtOnce(Query& query, ThreadArrays& arrays)
+int VolumeShaderBoxTree::searchAtOnce(Query& query, PendingNode* stack)
 {
-    traceRay(query, arrays);
+    traceRay(query, stack);
     return 0;
 }
 
-int VolumeShaderBoxTree::searchFrontToBack(Query& query, ThreadArrays& arrays)
+int VolumeShaderBoxTree::searchFrontToBack(Query& query, PendingNode* stack)
 {
     GridRay inTree = query.world;
-    inTree.narrowTo(builtBox_);
+    inTree.narrowTo(builtBox);
 
     HitList& hits = *query.hits;
     int earlierHits = 0;
     float start = inTree.t - kMinWindow;
     float window = std::max((inTree.tEnd - inTree.t) * kFirstWindowShare, kMinWindow);
-    while (start < inTree.tEnd && hits.count() < resultLimit_) {
+    while (start < inTree.tEnd && hits.count() < resultLimit) {
         earlierHits = hits.count();
         query.start = start;
         query.end = std::max(start + window, std::nextafter(start, inTree.tEnd));
-        traceRay(query, arrays);
+        traceRay(query, stack);
 
         if (!hits.isFull()) {
             start = query.end;
             window *= kWindowGrowth;
         } else if (window > kMinWindow) {
             // The nearest may be among those that found no room. Try again, aiming at half of what is still wanted.
-            const float share = 0.5f / float(hitArraySize_ - earlierHits) * float(resultLimit_ - earlierHits);
+            const float share = 0.5f / float(hitArraySize - earlierHits) * float(resultLimit - earlierHits);
             window = std::max(window * share, kMinWindow);
             hits.truncate(earlierHits);
         }
@@ -123,12 +124,12 @@ int VolumeShaderBoxTree::searchFrontToBack(Query& query, ThreadArrays& arrays)
     return earlierHits;
 }
 
-bool VolumeShaderBoxTree::traceRay(Query& query, ThreadArrays& arrays)
+bool VolumeShaderBoxTree::traceRay(Query& query, PendingNode* stack)
 {
     query.world.t = query.start;
     query.world.tEnd = query.limit();
-    const bool found = !root_.isEmpty() && query.world.isFinite() && crosses(query.world, builtBox_) &&
-                       traverse(query, arrays.stack.data());
+    const bool found =
+        !root.isEmpty() && query.world.isFinite() && crosses(query.world, builtBox) && traverse(query, stack);
     if (!rayServer)
         return found;
 
@@ -145,7 +146,7 @@ bool VolumeShaderBoxTree::traverse(Query& query, PendingNode* const stack)
 {
     bool found = false;
     PendingNode* top = stack;
-    for (NodeRef ref = root_;;) {
+    for (NodeRef ref = root;;) {
         if (ref.isLeaf()) {
             if (!visitLeaf(query, ref, found))
                 return found;
@@ -175,7 +176,7 @@ bool VolumeShaderBoxTree::traverse(Query& query, PendingNode* const stack)
 /// Sets `found` at a hit, and returns whether the search is to go on.
 bool VolumeShaderBoxTree::visitLeaf(Query& query, NodeRef leaf, bool& found)
 {
-    for (PrimitiveRecord& record : std::span(records_).subspan(leaf.first(), leaf.count())) {
+    for (PrimitiveRecord& record : std::span(records).subspan(leaf.first(), leaf.count())) {
         // The box of a lone primitive was tested as that of the leaf.
         if ((leaf.count() == 1 || crosses(query.world, record.box)) && visitLeafPrimitive(query, record)) {
             found = true;
@@ -188,15 +189,15 @@ bool VolumeShaderBoxTree::visitLeaf(Query& query, NodeRef leaf, bool& found)
 
 bool VolumeShaderBoxTree::visitLeafPrimitive(Query& query, PrimitiveRecord& record)
 {
-    const std::atomic_ref done(record.done);
-    if (!rayServer || !record.handle || done.load(std::memory_order_relaxed))
+    const std::atomic_ref flags(record.flags);
+    if (!rayServer || !record.handle || flags.load(std::memory_order_relaxed) & PrimitiveRecord::kDone)
         return record.primitive->intersect(query) != KUtils::kNoHit;
     if (rayServer->veto(record.handle))
         return false;
 
     rayServer->begin(query.thread, record.handle);
     if (!rayServer->keepsNotifying())
-        done.store(true, std::memory_order_relaxed);
+        flags.fetch_or(PrimitiveRecord::kDone, std::memory_order_relaxed);
     const bool hit = record.primitive->intersect(query) != KUtils::kNoHit;
     rayServer->end(query.thread, record.handle);
     return hit;

@@ -138,7 +138,7 @@ TEST_P(BoxTreeMethodTest, AgreesWithTestingEveryVolumeFromManyThreads)
             threads.emplace_back(traceRays, thread);
     }
     EXPECT_GT(crossings, 300);
-    EXPECT_THAT(tree.depth(), testing::AllOf(testing::Ge(9), testing::Le(20)));
+    EXPECT_THAT(tree.getDepth(), testing::AllOf(testing::Ge(9), testing::Le(20)));
 }
 
 TEST_P(BoxTreeMethodTest, StopsSplittingAtTheDepthLimitAndAtCoincidentCenters)
@@ -155,7 +155,7 @@ TEST_P(BoxTreeMethodTest, StopsSplittingAtTheDepthLimitAndAtCoincidentCenters)
         tree.maxDepth = maxDepth;
         addRow(tree, count, spacing);
         EXPECT_EQ(entriesAlongRow(tree, false).size(), size_t(count));
-        EXPECT_EQ(tree.depth(), depth) << count << " volumes";
+        EXPECT_EQ(tree.getDepth(), depth) << count << " volumes";
     }
 }
 
@@ -249,9 +249,9 @@ TEST(BoxTree, LimitsFollowFromTheStepBudget)
             tree.add(volume);
 
         ASSERT_TRUE(tree.build());
-        EXPECT_EQ(tree.maxVolumeSteps(), 500);
-        EXPECT_EQ(tree.resultLimit(), resultLimit);
-        EXPECT_EQ(tree.hitArraySize(), hitArraySize);
+        EXPECT_EQ(tree.getMaxVolumeSteps(), 500);
+        EXPECT_EQ(tree.getResultLimit(), resultLimit);
+        EXPECT_EQ(tree.getHitArraySize(), hitArraySize);
     }
 }
 
@@ -296,7 +296,7 @@ TEST(BoxTree, TellsTheRayServerAndObeysItsVeto)
     for (int query = 0; query < 2; ++query)
         EXPECT_THAT(entriesAlongRow(tree, false), testing::ElementsAre(12, 14, 16));
     EXPECT_EQ(server.calls, "(once)(always)(always)");
-    EXPECT_EQ(tree.handleIndex().size(), 3u);
+    EXPECT_EQ(tree.getHandleIndex().size(), 3u);
 
     server.calls.clear();
     EXPECT_FALSE(tree.intersectAny(kBeforeRow, kAlongX, 0, 11, 0));
@@ -316,7 +316,7 @@ TEST(BoxTree, AListQueryStopsAtTheFirstVolumeThatFindsTheHitArrayFull)
         tree.add(cube);
 
     EXPECT_EQ(entriesAlongRow(tree, false), std::vector(128, 10.0f));
-    EXPECT_EQ(std::ranges::count(server.calls, '('), tree.hitArraySize() + 1);
+    EXPECT_EQ(std::ranges::count(server.calls, '('), tree.getHitArraySize() + 1);
 }
 
 TEST(BoxTree, DumpsOneFileOfBoxesForEachLevel)
