@@ -45,10 +45,10 @@ void optimizeShaders(HostSimulator& simulator, TimeValue t, int threads)
 
 } // namespace
 
-bool VolumeEffect::Tree::registerPrimitive(VolumeShaderWrappingBox& primitive, int id)
+void VolumeEffect::Tree::registerPrimitive(int, VolumeShaderWrappingBox* primitive, void*, int id)
 {
-    primitive.id = id;
-    return appendRecord(primitive, nullptr);
+    primitive->id = id;
+    (void)appendRecord(*primitive, nullptr);
 }
 
 VolumeEffect::VolumeEffect(const Bridge& bridge) : bridge_(bridge)

@@ -45,7 +45,7 @@ public:
 
 private:
     class Tree final : public VolumeShaderBoxTree {
-        bool registerPrimitive(VolumeShaderWrappingBox& primitive, int id) override;
+        void registerPrimitive(int index, VolumeShaderWrappingBox* primitive, void* registration, int id) override;
     };
 
     void SetReference(int, ReferenceTarget* target) override { block_ = static_cast<IParamBlock2*>(target); }

@@ -4,11 +4,13 @@
 
 #include "tests/interfaces/tables.h"
 #include "volume/box_tree/box_tree.h"
+#include "volume/volume_shader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -118,7 +120,21 @@ struct OwnerView final : VolumeShaderBoxTree {
 
     static std::ptrdiff_t registrationSlot() { return hostSlotOf(&OwnerView::registerPrimitive, 0); }
 
-    bool registerPrimitive(VolumeShaderWrappingBox&, int) override { return false; }
+    struct Registration {
+        int index;
+        VolumeShaderWrappingBox* primitive;
+        void* registration;
+        int id;
+    };
+    std::vector<Registration> calls;
+    bool appends = true;
+
+    void registerPrimitive(int index, VolumeShaderWrappingBox* primitive, void* data, int id) override
+    {
+        calls.push_back({index, primitive, data, id});
+        if (appends)
+            (void)appendRecord(*primitive, nullptr);
+    }
 };
 
 INTERFACE_FIELD(OwnerView, kTree.fields, treeBox);
@@ -151,7 +167,7 @@ INTERFACE_FIELD(OwnerView, kTree.fields, enabled);
 INTERFACE_FIELD(OwnerView, kTree.fields, builtBox);
 INTERFACE_FIELD(OwnerView, kTree.fields, preallocate);
 INTERFACE_FIELD(OwnerView, kTree.fields, failed);
-static_assert(sizeof(VolumeShaderBoxTree) == kTree.size && sizeof(OwnerView) == kTree.size);
+static_assert(sizeof(VolumeShaderBoxTree) == kTree.size);
 
 // The code indexes the children and their boxes.
 constexpr Field kNodeMembers[] = {
@@ -179,6 +195,33 @@ static_assert(sizeof(BlockPool::Block) == naturalLayout(kBlockHeaderFields).size
 TEST(BoxTreeContract, RegistersThroughTheSecondVirtualFunction)
 {
     EXPECT_EQ(OwnerView::registrationSlot(), 1) << "the deleting destructor comes first";
+}
+
+// The owner is handed -1, the new primitive, the address of its registration data and the count so far as the id;
+// it appends the record itself, and a primitive that it did not append is a failure.
+TEST(BoxTreeContract, HandsTheRegistrationTheNewPrimitiveItsDataAndTheCountSoFar)
+{
+    VolumeShader volume;
+    volume.setGridSize({2, 2, 2});
+    OwnerView tree;
+    const KUtils::Box box = {{0, 0, 0}, {2, 2, 2}};
+    tree.addVolume(&volume, box);
+    tree.addVolume(&volume, box);
+
+    ASSERT_EQ(tree.calls.size(), 2u);
+    ASSERT_EQ(tree.registered.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(tree.calls[i].index, -1);
+        EXPECT_EQ(tree.calls[i].registration, &tree.registration);
+        EXPECT_EQ(tree.calls[i].id, i);
+        EXPECT_EQ(tree.registered[i].primitive, tree.calls[i].primitive);
+    }
+    EXPECT_FALSE(tree.hasFailed());
+
+    tree.appends = false;
+    tree.addVolume(&volume, box);
+    EXPECT_EQ(tree.primitiveCount, 2);
+    EXPECT_TRUE(tree.hasFailed());
 }
 
 // The pool's fields are its own, so they are read by their place: first block, current block, slots handed out and

@@ -32,11 +32,11 @@ public:
     }
 
 private:
-    bool registerPrimitive(VolumeShaderWrappingBox& primitive, int id) override
+    void registerPrimitive(int, VolumeShaderWrappingBox* primitive, void*, int id) override
     {
-        primitive.id = id;
-        primitive.owner = owner;
-        return appendRecord(primitive, handle);
+        primitive->id = id;
+        primitive->owner = owner;
+        (void)appendRecord(*primitive, handle);
     }
 };
 

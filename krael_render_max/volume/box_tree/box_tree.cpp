@@ -53,7 +53,10 @@ void VolumeShaderBoxTree::addVolume(VolumeShader* volume, const KUtils::Box& wor
     const KUtils::ScopedCriticalSection guard(lock);
     auto* primitive =
         new (std::nothrow) VolumeShaderWrappingBox(volume, worldBox, volume->getWorldToGridTransform(0.0f));
-    if (!primitive || !registerPrimitive(*primitive, int(primitiveCount))) {
+    const int64_t countBefore = primitiveCount;
+    if (primitive)
+        registerPrimitive(kNoIndex, primitive, &registration, int(countBefore));
+    if (!primitive || primitiveCount == countBefore) {
         delete primitive;
         failed = true; // Better than a picture with a volume missing.
         return;

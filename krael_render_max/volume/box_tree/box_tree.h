@@ -80,9 +80,13 @@ public:
     }
 
 protected:
+    /// What addVolume() passes the registration for the index: a new primitive has none.
+    static constexpr int kNoIndex = -1;
+
     /// The owner's part of addVolume(), under the tree's lock: stores `id` and an owner object in the primitive, then
-    /// answers with appendRecord().
-    virtual bool registerPrimitive(VolumeShaderWrappingBox& primitive, int id) = 0;
+    /// hands it to appendRecord(). `registration` is the address of the field of that name. The owner answers
+    /// nothing: a primitive that appendRecord() did not count is deleted again.
+    virtual void registerPrimitive(int index, VolumeShaderWrappingBox* primitive, void* registration, int id) = 0;
 
     /// Takes the primitive over and counts it. False when memory runs out.
     bool appendRecord(VolumeShaderWrappingBox& primitive, void* handle);
