@@ -4,6 +4,7 @@
 
 #include "tests/interfaces/tables.h"
 #include "volume/box_tree/box_tree.h"
+#include "volume/box_tree/ray_server.h"
 #include "volume/volume_shader.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,20 @@ static_assert(sizeof(BlockPool::Block) == naturalLayout(kBlockHeaderFields).size
 TEST(BoxTreeContract, RegistersThroughTheSecondVirtualFunction)
 {
     EXPECT_EQ(OwnerView::registrationSlot(), 1) << "the deleting destructor comes first";
+}
+
+// The traversal calls the owner's ray server by slot; the server's table has no destructor among them.
+TEST(BoxTreeContract, CallsTheRayServerByTheOwnersSlots)
+{
+    using S = BoxTreeRayServer;
+    expectSlots({
+        {"begin", 5, hostSlotOf(&S::begin, -1)},
+        {"end", 6, hostSlotOf(&S::end, -1)},
+        {"veto", 12, hostSlotOf(&S::veto, -1)},
+        {"enter", 23, hostSlotOf(&S::enter, -1)},
+        {"leave", 24, hostSlotOf(&S::leave, -1)},
+        {"keepsNotifying", 26, hostSlotOf(&S::keepsNotifying, -1)},
+    });
 }
 
 // The owner is handed -1, the new primitive, the address of its registration data and the count so far as the id;

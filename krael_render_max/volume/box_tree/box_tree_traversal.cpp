@@ -192,13 +192,13 @@ bool VolumeShaderBoxTree::visitLeafPrimitive(Query& query, PrimitiveRecord& reco
     const std::atomic_ref flags(record.flags);
     if (!rayServer || !record.handle || flags.load(std::memory_order_relaxed) & PrimitiveRecord::kDone)
         return record.primitive->intersect(query) != KUtils::kNoHit;
-    if (rayServer->veto(record.handle))
+    if (rayServer->veto(record.handle) != 0)
         return false;
 
     rayServer->begin(query.thread, record.handle);
-    if (!rayServer->keepsNotifying())
+    if (rayServer->keepsNotifying() == 0)
         flags.fetch_or(PrimitiveRecord::kDone, std::memory_order_relaxed);
     const bool hit = record.primitive->intersect(query) != KUtils::kNoHit;
-    rayServer->end(query.thread, record.handle);
+    rayServer->end(query.thread, record.handle, BoxTreeRayServer::kEndOfTest);
     return hit;
 }

@@ -269,10 +269,10 @@ struct RecordingServer final : BoxTreeRayServer {
     std::string calls;
     std::string current;
 
-    bool veto(void* handle) override { return *static_cast<std::string*>(handle) == "vetoed"; }
+    int veto(void* handle) override { return *static_cast<std::string*>(handle) == "vetoed"; }
     void begin(int, void* handle) override { calls += "(" + (current = *static_cast<std::string*>(handle)); }
-    void end(int, void*) override { calls += ")"; }
-    bool keepsNotifying() override { return current != "once"; }
+    void end(int, void*, int) override { calls += ")"; }
+    int keepsNotifying() override { return current != "once"; }
     void enter(int, void*) override { calls += " enter"; }
     void leave(int, void*) override { calls += " leave"; }
 };
