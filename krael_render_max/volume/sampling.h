@@ -30,13 +30,27 @@ bool isInteriorRequest(const VolumeShader& volume, ChannelRequests request);
 
 /// The same as `readSlots` with the trilinear sampler, for such a request at a point inside the grid. Shadow rays
 /// take most of a render's samples, and nearly all of them here.
+///
+/// Slots often share a channel: the smoke that gives the transparency may also pick the diffuse colour from its ramp,
+/// or the emission. Such a channel is summed once, as the sum depends on nothing else.
 [[gnu::always_inline]] inline void readInteriorSlots(const VolumeShader& volume, const InteriorCube& cube,
                                                      ChannelRequests request, float* values)
 {
+    const GridChannelStorage<float>* summed = nullptr;
+    float sum = 0.0f;
 #pragma GCC unroll 4
     for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
         const GridChannelProxy<float>& channel = volume.channelSlots[slot];
-        if (request.bits() >> slot & 1)
-            values[slot] = volume.channelMapping[slot](channel.valid ? cube.sum(*channel.storage) : 0.0f);
+        if (!(request.bits() >> slot & 1))
+            continue;
+        if (!channel.valid) {
+            values[slot] = volume.channelMapping[slot](0.0f);
+            continue;
+        }
+        if (channel.storage != summed) {
+            summed = channel.storage;
+            sum = cube.sum(*summed);
+        }
+        values[slot] = volume.channelMapping[slot](sum);
     }
 }
