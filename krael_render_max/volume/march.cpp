@@ -5,6 +5,7 @@
 #include "volume/illuminator.h"
 #include "volume/march_plan.h"
 #include "volume/sampling.h"
+#include "volume/shade_point.h"
 
 #include <cmath>
 
@@ -217,7 +218,8 @@ private:
         segment_.opacity = candidate.opacity;
         segment_.march.fireOpacity = candidate.fireOpacity;
         if (!segment_.flags.has(SegmentFlag::Probabilistic))
-            volume_.shadePoint(segment_, illuminator_, time_, plan_.allOrNothing, candidate.fade, candidate.sample);
+            PointShading::shadePoint(volume_, segment_, illuminator_, time_, plan_.allOrNothing, candidate.fade,
+                                     candidate.sample);
 
         // As geometry, the last hit must lie clearly before the surface that ends the ray.
         constexpr float kClearanceInSteps = 0.02f;

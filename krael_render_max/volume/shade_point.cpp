@@ -1,9 +1,8 @@
 // Emission, lighting and render elements of one sample.
 
-#include "volume/appearance.h"
-#include "volume/illuminator.h"
+#include "volume/shade_point.h"
+
 #include "volume/light_cache.h"
-#include "volume/volume_shader.h"
 
 using KUtils::Color;
 using KUtils::kBlack;
@@ -29,17 +28,6 @@ void scaleElement(Illuminator& illuminator, RenderElement element, const Color& 
 {
     if (illuminator.wants(element))
         illuminator.renderChannels[element] *= factor;
-}
-
-/// The fire's share of the step's colour.
-Color weightedEmission(const VolumeShader& volume, const VolumeSegment& segment, const ChannelSample& sample,
-                       bool probabilistic, float fade)
-{
-    const Color emission = Appearance::emission(volume, sample, segment.march.stepLength);
-    if (!segment.march.fireOpacity)
-        return emission * segment.opacity;
-    // It is weighted by the fire's opacity already, which a sample that was chosen by that opacity must undo.
-    return (probabilistic ? emission * segment.march.inverseOpacity : emission) * fade;
 }
 
 /// How far the sample moves across the image while the shutter is open.
@@ -82,9 +70,10 @@ Color smokeNormal(const VolumeShader& volume, const VolumeSegment& segment, floa
     return {normal.x, normal.y, normal.z};
 }
 
-/// Fills the elements that need no lighting.
-[[gnu::noinline]] void writeUnlitElements(const VolumeShader& volume, const VolumeSegment& segment,
-                                          Illuminator& illuminator, float time, bool probabilistic)
+} // namespace
+
+void PointShading::writeUnlitElements(const VolumeShader& volume, const VolumeSegment& segment,
+                                      Illuminator& illuminator, float time, bool probabilistic)
 {
     setElement(illuminator, RenderElement::SelfIllumination, segment.color);
     setElement(illuminator, RenderElement::ObjectColor, segment.opacity * volume.renderChannelColour);
@@ -97,6 +86,8 @@ Color smokeNormal(const VolumeShader& volume, const VolumeSegment& segment, floa
     for (RenderElement element : kSmokeElements)
         setElement(illuminator, element, kBlack);
 }
+
+namespace {
 
 Color scaledAlbedo(const VolumeShader& volume, const ChannelSample& sample, const Color& opacity)
 {
@@ -167,30 +158,24 @@ Color directLighting(VolumeShader& volume, const Vector& point, Illuminator& ill
 
 bool VolumeShader::isEmissionReplacedByLights(const Illuminator& illuminator) const
 {
-    return illuminator.flags.has(ShadingFlag::IndirectRay) && flags.has(VolumeFlag::AdditionalLights);
+    return PointShading::isEmissionReplacedByLights(*this, illuminator);
+}
+
+void PointShading::addSmoke(VolumeShader& volume, VolumeSegment& segment, Illuminator& illuminator,
+                            const ChannelSample& sample)
+{
+    const Color albedo = scaledAlbedo(volume, sample, segment.opacity);
+    setElement(illuminator, RenderElement::Diffuse, albedo);
+    if (receivesLight(volume, illuminator) && !isLightingDeferred(volume, illuminator)) {
+        volume.addLighting(usesLightCache(volume, illuminator), segment.march.point, illuminator, segment, albedo,
+                           segment.color);
+    }
 }
 
 void VolumeShader::shadePoint(VolumeSegment& segment, Illuminator& illuminator, float time, bool probabilistic,
                               float fade, const ChannelSample& sample)
 {
-    if (!hasFire(FireOpacityMode::FullyVisible)) { // Such fire has had its colour from the march.
-        segment.color = isEmissionReplacedByLights(illuminator)
-                            ? kBlack
-                            : weightedEmission(*this, segment, sample, probabilistic, fade);
-    }
-
-    illuminator.setVolume(this);
-    if (!illuminator.renderElementMask.isEmpty())
-        writeUnlitElements(*this, segment, illuminator, time, probabilistic);
-    if (!flags.has(VolumeFlag::Diffuse) || segment.march.fireOpacity)
-        return;
-
-    const Color albedo = scaledAlbedo(*this, sample, segment.opacity);
-    setElement(illuminator, RenderElement::Diffuse, albedo);
-    if (receivesLight(*this, illuminator) && !isLightingDeferred(*this, illuminator)) {
-        addLighting(usesLightCache(*this, illuminator), segment.march.point, illuminator, segment, albedo,
-                    segment.color);
-    }
+    PointShading::shadePoint(*this, segment, illuminator, time, probabilistic, fade, sample);
 }
 
 void VolumeShader::shadeStoredPoint(VolumeSegment& segment, Illuminator& illuminator, float time, bool probabilistic)
