@@ -19,6 +19,15 @@ TEST(FastMath, LogarithmIsExactToRoundingAndZeroWhereUndefined)
     EXPECT_THAT(logApprox4({1.0f, 0.0f, -1.0f, kNaN}), testing::Each(0.0f));
 }
 
+TEST(FastMath, PositivePartZeroesNegativeAndUndefinedChannelsAndKeepsTheRest)
+{
+    // A NaN from a damaged cache must not reach the image, where filters would spread it.
+    const Color positive = positivePart({-2.0f, kNaN, 3.5f});
+    EXPECT_EQ(positive, Color(0.0f, 0.0f, 3.5f));
+    EXPECT_EQ(positivePart({-kInfinity, kInfinity, 1e-40f}), Color(0.0f, kInfinity, 1e-40f));
+    EXPECT_FALSE(std::signbit(positivePart(Color(-0.0f)).r));
+}
+
 TEST(FastMath, RandomSequencesAreTheOnesThatImagesWereRenderedWith)
 {
     TestIlluminator illuminator;
