@@ -71,10 +71,71 @@ CellBox SparseGrid::cellsOf(size_t brick) const
 void SparseGrid::set(const Vec3i& cell, float value, bool active)
 {
     Brick& brick = ownBrick(brickIndex(cell));
-    const int index = indexInBrick(cell);
-    brick.values[index] = value;
-    if (active)
+    brick.values[placeInBrick(cell)] = value;
+    if (active) {
+        const int index = indexInBrick(cell);
         brick.active[index >> 6].fetch_or(uint64_t{1} << (index & 63), std::memory_order_relaxed);
+    }
+    copyIntoAprons(cell, value);
+}
+
+namespace {
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+} // namespace
+
+void SparseGrid::copyIntoAprons(const Vec3i& cell, float value)
+{
+    // Only a cell on a lower face of its brick is in other aprons: up to seven of them, across faces, edges and the
+    // corner. Each place of an apron belongs to one cell, so threads that write distinct cells never meet here.
+    const Vec3i place = inBrick(cell);
+    if (place.x != 0 && place.y != 0 && place.z != 0)
+        return;
+    const Vec3i position = {cell.x >> kBrickShift, cell.y >> kBrickShift, cell.z >> kBrickShift};
+    for (int below = 1; below < 8; ++below) {
+        Vec3i neighbour = position, placeThere = place;
+        bool holdsCell = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (below >> axis & 1) {
+                holdsCell = holdsCell && place[axis] == 0 && position[axis] > 0;
+                --neighbour[axis];
+                placeThere[axis] = kBrickWidth;
+            }
+        }
+        if (!holdsCell)
+            continue;
+        const size_t index = size_t(cellIndex(brickCounts_, neighbour));
+        const size_t slot = size_t(cellIndex(kStoredSize, placeThere));
+        // A shared brick that has the value there already stays shared.
+        if (!sameBits(brick(index).values[slot], value))
+            ownBrick(index).values[slot] = value;
+    }
+}
+
+void SparseGrid::refreshApron(const Vec3i& position)
+{
+    const Vec3i origin = {position.x * kBrickWidth, position.y * kBrickWidth, position.z * kBrickWidth};
+    const auto forEachApronCell = [&](auto&& visit) {
+        forEachCell({{0, 0, 0}, {kBrickWidth, kBrickWidth, kBrickWidth}}, [&](const Vec3i& place) {
+            const Vec3i cell = origin + place;
+            if ((place.x == kBrickWidth || place.y == kBrickWidth || place.z == kBrickWidth) &&
+                containsCell(size_, cell))
+                visit(size_t(cellIndex(kStoredSize, place)), at(cell));
+        });
+    };
+
+    const size_t index = size_t(cellIndex(brickCounts_, position));
+    bool upToDate = true;
+    forEachApronCell(
+        [&](size_t slot, float value) { upToDate = upToDate && sameBits(brick(index).values[slot], value); });
+    if (upToDate)
+        return;
+    Brick& own = ownBrick(index);
+    forEachApronCell([&](size_t slot, float value) { own.values[slot] = value; });
 }
 
 void SparseGrid::fill(const CellBox& cells, float value, bool active)
@@ -95,6 +156,11 @@ void SparseGrid::fill(const CellBox& cells, float value, bool active)
         else
             forEachCell(part, [&](const Vec3i& cell) { set(cell, value, active); });
     });
+
+    // A brick given whole to a shared one has changed the aprons of those below it, and may need its own apron.
+    const Vec3i lowest = brickOf(cells.min);
+    forEachCell({{std::max(lowest.x - 1, 0), std::max(lowest.y - 1, 0), std::max(lowest.z - 1, 0)}, brickOf(cells.max)},
+                [&](const Vec3i& position) { refreshApron(position); });
 }
 
 void SparseGrid::widenRange(float& min, float& max) const
@@ -108,7 +174,7 @@ void SparseGrid::widenRange(float& min, float& max) const
         if (current.isShared)
             widen(current.values[0]);
         else
-            forEachCell(cellsOf(index), [&](const Vec3i& cell) { widen(current.values[indexInBrick(cell)]); });
+            forEachCell(cellsOf(index), [&](const Vec3i& cell) { widen(current.values[placeInBrick(cell)]); });
     }
 }
 

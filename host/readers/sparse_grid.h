@@ -8,8 +8,10 @@
 
 namespace Readers {
 
-/// A float grid in bricks of 8 x 8 x 8 cells, of which the uniform ones are shared. A read is two loads without a
-/// branch. Any number of threads may read, or set() distinct cells; fill() is for one thread alone.
+/// A float grid in bricks of 8 x 8 x 8 cells, of which the uniform ones are shared. Each brick also keeps a copy of
+/// the layer of cells beyond its upper faces (its apron), so that a cube of 2 x 2 x 2 cells inside the grid is always
+/// in one brick. A read is two loads without a branch. Any number of threads may read, or set() distinct cells;
+/// fill() is for one thread alone.
 class SparseGrid {
 public:
     /// The largest grid that is worth trying; its table of bricks takes a quarter of a gigabyte.
@@ -25,7 +27,7 @@ public:
     float background() const { return background_; }
 
     /// `cell` must lie inside the grid, here and below.
-    float at(const Vec3i& cell) const { return brickAt(cell).values[indexInBrick(cell)]; }
+    float at(const Vec3i& cell) const { return brickAt(cell).values[placeInBrick(cell)]; }
 
     void set(const Vec3i& cell, float value, bool active);
     void fill(const CellBox& cells, float value, bool active);
@@ -59,9 +61,14 @@ private:
     static constexpr int kBrickWidth = 1 << kBrickShift;
     static constexpr int kBrickCells = kBrickWidth * kBrickWidth * kBrickWidth;
     static constexpr Vec3i kBrickSize = {kBrickWidth, kBrickWidth, kBrickWidth};
+    /// Along each axis, a brick's own cells and then one of its apron.
+    static constexpr int kStoredWidth = kBrickWidth + 1;
+    static constexpr Vec3i kStoredSize = {kStoredWidth, kStoredWidth, kStoredWidth};
 
+    /// Invariant: every place of the apron whose cell lies in the grid holds that cell's value, shared bricks
+    /// included. So a brick may be shared only where its neighbours' nearest cells hold its value too.
     struct Brick {
-        std::array<float, kBrickCells> values;
+        std::array<float, kStoredWidth * kStoredWidth * kStoredWidth> values; ///< x fastest, apron included.
         std::array<std::atomic<uint64_t>, kBrickCells / 64> active;
         bool isShared; ///< Uniform, and to be copied before a write.
 
@@ -75,7 +82,7 @@ private:
     template <int Width>
     struct Axis {
         ptrdiff_t bricks[Width]; ///< Bricks onwards from the first, times the stride of the brick table.
-        ptrdiff_t places[Width]; ///< Places in the brick, times the stride of a brick along the axis.
+        ptrdiff_t places[Width]; ///< Places in the brick, times the stride of its values along the axis.
 
         static Axis split(int first, ptrdiff_t brickStride, ptrdiff_t placeStride)
         {
@@ -94,10 +101,22 @@ private:
     template <int Width>
     void gatherAcrossBricks(const Vec3i& corner, float* values) const;
 
-    static int indexInBrick(const Vec3i& cell)
+    static Vec3i inBrick(const Vec3i& cell)
     {
         constexpr int kMask = kBrickWidth - 1;
-        return int(cellIndex(kBrickSize, {cell.x & kMask, cell.y & kMask, cell.z & kMask}));
+        return {cell.x & kMask, cell.y & kMask, cell.z & kMask};
+    }
+
+    /// Of the cell's bit in `Brick::active`.
+    static int indexInBrick(const Vec3i& cell)
+    {
+        return int(cellIndex(kBrickSize, inBrick(cell)));
+    }
+
+    /// Of the cell's value in its own brick.
+    static int placeInBrick(const Vec3i& cell)
+    {
+        return int(cellIndex(kStoredSize, inBrick(cell)));
     }
 
     size_t brickIndex(const Vec3i& cell) const
@@ -120,6 +139,11 @@ private:
     Brick& ownBrick(size_t index);
     Brick& sharedBrick(float value, bool active);
 
+    /// Copies the value of a cell into the aprons of the bricks below it that have the cell in theirs.
+    void copyIntoAprons(const Vec3i& cell, float value);
+    /// Brings the whole apron of a brick up to date, and gives the brick its own values where it needs them.
+    void refreshApron(const Vec3i& brickPosition);
+
     Vec3i size_;
     Vec3i brickCounts_;
     float background_;
@@ -133,11 +157,25 @@ void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
     // Render threads sum a cube for nearly every sample. A third of the cubes of width 2 cross the wall of a brick,
     // too many and too random to branch on: inside the grid, every cube finds its bricks by the same few additions.
     const auto inGrid = [](int first, int size) { return first >= 0 && first <= size - Width; };
-    if (inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z)) [[likely]] {
+    const bool inside = inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z);
+    if constexpr (Width == 2) {
+        if (inside) [[likely]] {
+            // The brick of the lower corner holds the other seven too, in its own cells or its apron.
+            const float* const first = &brickAt(corner).values[size_t(placeInBrick(corner))];
+            constexpr ptrdiff_t kRow = kStoredWidth, kPlane = kStoredWidth * kStoredWidth;
+            constexpr ptrdiff_t kOffsets[8] = {0,      1,          kRow,          kRow + 1,
+                                               kPlane, kPlane + 1, kPlane + kRow, kPlane + kRow + 1};
+#pragma GCC unroll 8
+            for (const ptrdiff_t offset : kOffsets)
+                visit(first[offset]);
+            return;
+        }
+    }
+    if (inside) [[likely]] {
         const Axis<Width> x = Axis<Width>::split(corner.x, 1, 1);
-        const Axis<Width> y = Axis<Width>::split(corner.y, brickCounts_.x, kBrickWidth);
+        const Axis<Width> y = Axis<Width>::split(corner.y, brickCounts_.x, kStoredWidth);
         const Axis<Width> z =
-            Axis<Width>::split(corner.z, ptrdiff_t{brickCounts_.x} * brickCounts_.y, kBrickWidth * kBrickWidth);
+            Axis<Width>::split(corner.z, ptrdiff_t{brickCounts_.x} * brickCounts_.y, kStoredWidth * kStoredWidth);
         const std::atomic<Brick*>* const first = &bricks_[brickIndex(corner)];
 #pragma GCC unroll 27
         for (int i = 0; i < Width * Width * Width; ++i) {
@@ -162,7 +200,7 @@ template <int Width>
     // Clamped and split once for each axis, every cell is a brick and a place in it.
     struct Axis {
         ptrdiff_t bricks[Width]; ///< Brick coordinates, times the stride of the brick table along the axis.
-        ptrdiff_t places[Width]; ///< Places in the brick, times the stride of a brick along the axis.
+        ptrdiff_t places[Width]; ///< Places in the brick, times the stride of its values along the axis.
     };
     const auto split = [](int first, int size, ptrdiff_t brickStride, ptrdiff_t placeStride) {
         Axis axis;
@@ -174,8 +212,8 @@ template <int Width>
         return axis;
     };
     const Axis x = split(corner.x, size_.x, 1, 1);
-    const Axis y = split(corner.y, size_.y, brickCounts_.x, kBrickWidth);
-    const Axis z = split(corner.z, size_.z, ptrdiff_t{brickCounts_.x} * brickCounts_.y, kBrickWidth * kBrickWidth);
+    const Axis y = split(corner.y, size_.y, brickCounts_.x, kStoredWidth);
+    const Axis z = split(corner.z, size_.z, ptrdiff_t{brickCounts_.x} * brickCounts_.y, kStoredWidth * kStoredWidth);
     const std::atomic<Brick*>* const table = bricks_.data();
 #pragma GCC unroll 27
     for (int i = 0; i < Width * Width * Width; ++i) {

@@ -33,10 +33,44 @@ protected:
             threads.emplace_back(work, i);
     }
 
-    void expectValues(float factor, float addend) const
+    /// Also the cubes, which see the voxels that a write has changed in every block of the grid that holds them.
+    void expectValues(float factor, float addend)
     {
+        for (float& value : values)
+            value = value * factor + addend;
         for (size_t i = 0; i < values.size(); ++i)
-            ASSERT_EQ(vdbReadVoxel(grid, 0, int64_t(i)), values[i] * factor + addend) << i;
+            ASSERT_EQ(vdbReadVoxel(grid, 0, int64_t(i)), values[i]) << i;
+        expectCubes();
+    }
+
+    /// Sums and ranges of the cubes of 2 and 3 cells from every cell agree with `values`.
+    void expectCubes() const
+    {
+        float weights[27];
+        std::iota(std::begin(weights), std::end(weights), 1.0f);
+
+        for (int64_t i = 0; i < cellCount(kSize); ++i) {
+            const Vec3i at = cellAt(kSize, i);
+            const int cell[3] = {at.x, at.y, at.z};
+            for (const int width : {2, 3}) {
+                float sum = 0, low = -10, high = 10;
+                for (int k = 0; k < width * width * width; ++k) {
+                    Vec3i v = at + CDRUtils::cellAt({width, width, width}, k);
+                    for (int axis = 0; axis < 3; ++axis)
+                        v[axis] = std::clamp(v[axis] - (width - 2), 0, kSize[axis] - 1);
+                    const float value = values[cellIndex(kSize, v)];
+                    sum += weights[k] * value;
+                    low = std::min(low, value);
+                    high = std::max(high, value);
+                }
+
+                float range[2] = {-10, 10};
+                (width == 2 ? vdbMinMaxCube2x2 : vdbMinMaxCube3x3)(grid, 0, cell, &range[0], &range[1]);
+                ASSERT_THAT(range, testing::ElementsAre(low, high));
+                ASSERT_EQ(width == 2 ? vdbSumCube2x2(grid, 0, cell, weights) : vdbSumCube3x3(grid, 0, cell, weights, 0),
+                          sum);
+            }
+        }
     }
 
     std::vector<float> values;
@@ -46,31 +80,7 @@ protected:
 
 TEST_F(HeldGridTest, CubesAreClampedAtTheBordersAndWidenTheRange)
 {
-    float weights[27];
-    std::iota(std::begin(weights), std::end(weights), 1.0f);
-
-    for (int64_t i = 0; i < cellCount(kSize); ++i) {
-        const Vec3i at = cellAt(kSize, i);
-        const int cell[3] = {at.x, at.y, at.z};
-        for (const int width : {2, 3}) {
-            float sum = 0, low = -10, high = 10;
-            for (int k = 0; k < width * width * width; ++k) {
-                Vec3i v = at + CDRUtils::cellAt({width, width, width}, k);
-                for (int axis = 0; axis < 3; ++axis)
-                    v[axis] = std::clamp(v[axis] - (width - 2), 0, kSize[axis] - 1);
-                const float value = values[cellIndex(kSize, v)];
-                sum += weights[k] * value;
-                low = std::min(low, value);
-                high = std::max(high, value);
-            }
-
-            float range[2] = {-10, 10};
-            (width == 2 ? vdbMinMaxCube2x2 : vdbMinMaxCube3x3)(grid, 0, cell, &range[0], &range[1]);
-            ASSERT_THAT(range, testing::ElementsAre(low, high));
-            ASSERT_EQ(width == 2 ? vdbSumCube2x2(grid, 0, cell, weights) : vdbSumCube3x3(grid, 0, cell, weights, 0),
-                      sum);
-        }
-    }
+    expectCubes();
 }
 
 TEST_F(HeldGridTest, ThreadsMayWriteNeighboringVoxelsOfEmptySpace)
