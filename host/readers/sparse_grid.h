@@ -36,6 +36,18 @@ public:
     template <int Width, class Visitor>
     void forEachInCube(const Vec3i& corner, Visitor&& visit) const;
 
+    /// Where the cells of a cube of 2 x 2 x 2 from `corner` lie, when the cube is inside the grid: the lower corner
+    /// first, the next cell along x after it, then the row above at kCubeRowStride and the layer above at
+    /// kCubePlaneStride. Null for a cube that reaches beyond the grid.
+    const float* cubeInGrid(const Vec3i& corner) const
+    {
+        const auto inGrid = [](int first, int size) { return first >= 0 && first < size - 1; };
+        if (!(inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z))) [[unlikely]]
+            return nullptr;
+        // The brick of the lower corner holds the other seven too, in its own cells or its apron.
+        return &brickAt(corner).values[size_t(placeInBrick(corner))];
+    }
+
     /// Widens [min, max] by every cell's value.
     void widenRange(float& min, float& max) const;
 
@@ -65,6 +77,11 @@ private:
     static constexpr int kStoredWidth = kBrickWidth + 1;
     static constexpr Vec3i kStoredSize = {kStoredWidth, kStoredWidth, kStoredWidth};
 
+public:
+    static constexpr ptrdiff_t kCubeRowStride = kStoredWidth;
+    static constexpr ptrdiff_t kCubePlaneStride = kStoredWidth * kStoredWidth;
+
+private:
     /// Invariant: every place of the apron whose cell lies in the grid holds that cell's value, shared bricks
     /// included. So a brick may be shared only where its neighbours' nearest cells hold its value too.
     struct Brick {
@@ -154,15 +171,11 @@ private:
 template <int Width, class Visitor>
 void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
 {
-    // Render threads sum a cube for nearly every sample. A third of the cubes of width 2 cross the wall of a brick,
-    // too many and too random to branch on: inside the grid, every cube finds its bricks by the same few additions.
-    const auto inGrid = [](int first, int size) { return first >= 0 && first <= size - Width; };
-    const bool inside = inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z);
+    // A cube of width 2 inside the grid lies in one brick. Wider ones cross the walls of bricks too often and too
+    // randomly to branch on: inside the grid, every cube finds its bricks by the same few additions.
     if constexpr (Width == 2) {
-        if (inside) [[likely]] {
-            // The brick of the lower corner holds the other seven too, in its own cells or its apron.
-            const float* const first = &brickAt(corner).values[size_t(placeInBrick(corner))];
-            constexpr ptrdiff_t kRow = kStoredWidth, kPlane = kStoredWidth * kStoredWidth;
+        if (const float* const first = cubeInGrid(corner)) [[likely]] {
+            constexpr ptrdiff_t kRow = kCubeRowStride, kPlane = kCubePlaneStride;
             constexpr ptrdiff_t kOffsets[8] = {0,      1,          kRow,          kRow + 1,
                                                kPlane, kPlane + 1, kPlane + kRow, kPlane + kRow + 1};
 #pragma GCC unroll 8
@@ -170,8 +183,8 @@ void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
                 visit(first[offset]);
             return;
         }
-    }
-    if (inside) [[likely]] {
+    } else if (const auto inGrid = [](int first, int size) { return first >= 0 && first <= size - Width; };
+               inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z)) [[likely]] {
         const Axis<Width> x = Axis<Width>::split(corner.x, 1, 1);
         const Axis<Width> y = Axis<Width>::split(corner.y, brickCounts_.x, kStoredWidth);
         const Axis<Width> z =

@@ -4,6 +4,8 @@
 #include "export.h"
 #include "host/readers/sparse_grid.h"
 
+#include <emmintrin.h>
+
 using CDRUtils::Vec3i;
 using Readers::SparseGrid;
 
@@ -58,18 +60,33 @@ void forEachAround(void* grid, const int cell[3], Visitor&& visit)
     gridOf(grid).forEachInCube<Width>({cell[0] - kBelow, cell[1] - kBelow, cell[2] - kBelow}, visit);
 }
 
-/// In the order of the bridge's own sum over a dense cube, so that a held grid gives the same picture as a dense one,
-/// and without a long chain of dependent additions.
+/// Four cells of one layer of a cube inside the grid, x fastest.
+__m128 layerOfCube(const float* first)
+{
+    const auto pair = [](const float* cells) { return _mm_castsi128_ps(_mm_loadu_si64(cells)); };
+    return _mm_movelh_ps(pair(first), pair(first + SparseGrid::kCubeRowStride));
+}
+
+/// In the order of the bridge's own sum over a dense cube, so that a held grid gives the same picture as a dense one:
+/// each corner of the lower layer with the one above it, then the four sums in pairs.
 float sumCube2x2(void* grid, const int cell[3], const float* weights)
 {
-    float faces[4]; // The lower face, then the upper one added.
-    int corner = 0;
-    forEachAround<2>(grid, cell, [&](float value) {
-        const float term = value * weights[corner];
-        faces[corner & 3] = corner < 4 ? term : faces[corner & 3] + term;
-        ++corner;
-    });
-    return (faces[0] + faces[2]) + (faces[1] + faces[3]);
+    const SparseGrid& sparse = gridOf(grid);
+    __m128 lower, upper;
+    if (const float* const first = sparse.cubeInGrid({cell[0], cell[1], cell[2]})) [[likely]] {
+        lower = layerOfCube(first);
+        upper = layerOfCube(first + SparseGrid::kCubePlaneStride);
+    } else {
+        alignas(16) float values[8];
+        int corner = 0;
+        sparse.forEachInCube<2>({cell[0], cell[1], cell[2]}, [&](float value) { values[corner++] = value; });
+        lower = _mm_load_ps(values);
+        upper = _mm_load_ps(values + 4);
+    }
+    const __m128 four =
+        _mm_add_ps(_mm_mul_ps(lower, _mm_loadu_ps(weights)), _mm_mul_ps(upper, _mm_loadu_ps(weights + 4)));
+    const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+    return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
 float sumCube3x3(void* grid, const int cell[3], const float* weights)
