@@ -20,10 +20,13 @@ int SparseGrid::Brick::firstActiveFrom(int index) const
     return kBrickCells;
 }
 
-SparseGrid::SparseGrid(const Vec3i& size, float background) : size_(size), brickCounts_{}, background_(background)
+SparseGrid::SparseGrid(const Vec3i& size, float background)
+    : size_(size), cubeCorners_{}, brickCounts_{}, background_(background)
 {
-    for (int axis = 0; axis < 3; ++axis)
+    for (int axis = 0; axis < 3; ++axis) {
+        cubeCorners_[axis] = std::max(size[axis] - 1, 0);
         brickCounts_[axis] = (size[axis] - 1) / kBrickWidth + 1;
+    }
     if (double(brickCounts_.x) * brickCounts_.y * brickCounts_.z > kMaxBricks)
         throw std::bad_alloc();
 

@@ -41,8 +41,9 @@ public:
     /// kCubePlaneStride. Null for a cube that reaches beyond the grid.
     const float* cubeInGrid(const Vec3i& corner) const
     {
-        const auto inGrid = [](int first, int size) { return first >= 0 && first < size - 1; };
-        if (!(inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z))) [[unlikely]]
+        // One branch for the three axes, and a negative coordinate compares as a large one.
+        const auto fits = [&](int axis) { return uint32_t(corner[axis]) < uint32_t(cubeCorners_[axis]); };
+        if (!(fits(0) & fits(1) & fits(2))) [[unlikely]]
             return nullptr;
         // The brick of the lower corner holds the other seven too, in its own cells or its apron.
         return &brickAt(corner).values[size_t(placeInBrick(corner))];
@@ -162,6 +163,7 @@ private:
     void refreshApron(const Vec3i& brickPosition);
 
     Vec3i size_;
+    Vec3i cubeCorners_; ///< Cells from which a cube of 2 x 2 x 2 fits inside, along each axis.
     Vec3i brickCounts_;
     float background_;
     std::map<std::pair<uint32_t, bool>, Brick> sharedBricks_; ///< By the value's bits, and whether it is active.
