@@ -36,15 +36,18 @@ public:
     template <int Width, class Visitor>
     void forEachInCube(const Vec3i& corner, Visitor&& visit) const;
 
-    /// Where the cells of a cube of 2 x 2 x 2 from `corner` lie, when the cube is inside the grid: the lower corner
-    /// first, the next cell along x after it, then the row above at kCubeRowStride and the layer above at
-    /// kCubePlaneStride. Null for a cube that reaches beyond the grid.
-    const float* cubeInGrid(const Vec3i& corner) const
+    /// Whether the cube of 2 x 2 x 2 cells from `corner` lies inside the grid.
+    bool holdsCube(const Vec3i& corner) const
     {
         // One branch for the three axes, and a negative coordinate compares as a large one.
-        const auto fits = [&](int axis) { return uint32_t(corner[axis]) < uint32_t(cubeCorners_[axis]); };
-        if (!(fits(0) & fits(1) & fits(2))) [[unlikely]]
-            return nullptr;
+        return (uint32_t(corner.x) < uint32_t(cubeCorners_.x)) & (uint32_t(corner.y) < uint32_t(cubeCorners_.y)) &
+               (uint32_t(corner.z) < uint32_t(cubeCorners_.z));
+    }
+
+    /// Where the cells of a cube that holdsCube() lie: the lower corner first, the next cell along x after it, then
+    /// the row above at kCubeRowStride and the layer above at kCubePlaneStride.
+    const float* cubeFrom(const Vec3i& corner) const
+    {
         // The brick of the lower corner holds the other seven too, in its own cells or its apron.
         return &brickAt(corner).values[size_t(placeInBrick(corner))];
     }
@@ -166,8 +169,8 @@ private:
     Vec3i cubeCorners_; ///< Cells from which a cube of 2 x 2 x 2 fits inside, along each axis.
     Vec3i brickCounts_;
     float background_;
+    std::vector<std::atomic<Brick*>> bricks_;                 ///< Beside the sizes, which every cube sum reads with it.
     std::map<std::pair<uint32_t, bool>, Brick> sharedBricks_; ///< By the value's bits, and whether it is active.
-    std::vector<std::atomic<Brick*>> bricks_;
 };
 
 template <int Width, class Visitor>
@@ -176,7 +179,8 @@ void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
     // A cube of width 2 inside the grid lies in one brick. Wider ones cross the walls of bricks too often and too
     // randomly to branch on: inside the grid, every cube finds its bricks by the same few additions.
     if constexpr (Width == 2) {
-        if (const float* const first = cubeInGrid(corner)) [[likely]] {
+        if (holdsCube(corner)) [[likely]] {
+            const float* const first = cubeFrom(corner);
             constexpr ptrdiff_t kRow = kCubeRowStride, kPlane = kCubePlaneStride;
             constexpr ptrdiff_t kOffsets[8] = {0,      1,          kRow,          kRow + 1,
                                                kPlane, kPlane + 1, kPlane + kRow, kPlane + kRow + 1};

@@ -69,24 +69,30 @@ __m128 layerOfCube(const float* first)
 
 /// In the order of the bridge's own sum over a dense cube, so that a held grid gives the same picture as a dense one:
 /// each corner of the lower layer with the one above it, then the four sums in pairs.
-float sumCube2x2(void* grid, const int cell[3], const float* weights)
+float weightedSum(__m128 lower, __m128 upper, const float* weights)
 {
-    const SparseGrid& sparse = gridOf(grid);
-    __m128 lower, upper;
-    if (const float* const first = sparse.cubeInGrid({cell[0], cell[1], cell[2]})) [[likely]] {
-        lower = layerOfCube(first);
-        upper = layerOfCube(first + SparseGrid::kCubePlaneStride);
-    } else {
-        alignas(16) float values[8];
-        int corner = 0;
-        sparse.forEachInCube<2>({cell[0], cell[1], cell[2]}, [&](float value) { values[corner++] = value; });
-        lower = _mm_load_ps(values);
-        upper = _mm_load_ps(values + 4);
-    }
     const __m128 four =
         _mm_add_ps(_mm_mul_ps(lower, _mm_loadu_ps(weights)), _mm_mul_ps(upper, _mm_loadu_ps(weights + 4)));
     const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
     return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+/// Apart, so that the common case needs no frame of its own.
+[[gnu::noinline]] float sumCubeClamped(const SparseGrid& grid, const int cell[3], const float* weights)
+{
+    alignas(16) float values[8];
+    int index = 0;
+    grid.forEachInCube<2>({cell[0], cell[1], cell[2]}, [&](float value) { values[index++] = value; });
+    return weightedSum(_mm_load_ps(values), _mm_load_ps(values + 4), weights);
+}
+
+float sumCube2x2(void* grid, const int cell[3], const float* weights)
+{
+    const Vec3i corner = {cell[0], cell[1], cell[2]};
+    if (!gridOf(grid).holdsCube(corner)) [[unlikely]]
+        return sumCubeClamped(gridOf(grid), cell, weights);
+    const float* const first = gridOf(grid).cubeFrom(corner);
+    return weightedSum(layerOfCube(first), layerOfCube(first + SparseGrid::kCubePlaneStride), weights);
 }
 
 float sumCube3x3(void* grid, const int cell[3], const float* weights)
