@@ -48,8 +48,13 @@ public:
     /// the row above at kCubeRowStride and the layer above at kCubePlaneStride.
     const float* cubeFrom(const Vec3i& corner) const
     {
-        // The brick of the lower corner holds the other seven too, in its own cells or its apron.
-        return &brickAt(corner).values[size_t(placeInBrick(corner))];
+        // The brick of the lower corner holds the other seven too, in its own cells or its apron. Inside the grid no
+        // coordinate is negative, which spares the brick's index the widening of signed ones.
+        const auto brickAlong = [](int cell) { return size_t(uint32_t(cell) >> kBrickShift); };
+        const size_t index =
+            brickAlong(corner.x) + size_t(uint32_t(brickCounts_.x)) *
+                                       (brickAlong(corner.y) + size_t(uint32_t(brickCounts_.y)) * brickAlong(corner.z));
+        return &brick(index).values[size_t(placeInBrick(corner))];
     }
 
     /// Widens [min, max] by every cell's value.
