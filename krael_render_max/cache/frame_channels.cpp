@@ -159,21 +159,40 @@ bool isDelivered(const CindraFrameData& frame, int channel)
     readChannels(frame, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
 }
 
-/// The usual case, which particle operators meet millions of times a step.
+/// Samples `Count` dense channels in a row; false, with `out` yet to be written, when one of them is not dense.
+/// Two channels at a time share their last additions, so a vector comes out as a pair and one.
+template <int Count>
+bool sumDenseRow(const ChannelHandle* row, const InteriorCube& cube, float* out)
+{
+    const float* values[Count];
+    for (int i = 0; i < Count; ++i) {
+        values[i] = row[i].denseValues();
+        if (!values[i])
+            return false;
+    }
+    for (int i = 0; i + 1 < Count; i += 2)
+        cube.sumTwo(values[i], values[i + 1], out + i);
+    if (Count % 2)
+        out[Count - 1] = cube.sum(values[Count - 1]);
+    return true;
+}
+
+/// The usual case, which particle operators meet millions of times a step, most often for a vector.
 /// False, with `out` yet to be written, at the grid's border and for channels that are not dense.
 bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, int count,
                          float* out)
 {
-    const CDRUtils::Vec3i size = frame.channels[firstChannel].storage->resolution;
-    if (!InteriorCube::fitsInside(size, point) || count > kSlotCount - firstChannel)
+    const ChannelHandle* const row = &frame.channels[firstChannel];
+    const CDRUtils::Vec3i& size = row->storage->resolution;
+    if (count > kSlotCount - firstChannel || !InteriorCube::fitsInside(size, point))
         return false;
 
     const InteriorCube cube(size, point);
+    if (count == 3)
+        return sumDenseRow<3>(row, cube, out);
     for (int i = 0; i < count; ++i) {
-        const float* const values = frame.channels[firstChannel + i].denseValues();
-        if (!values)
+        if (!sumDenseRow<1>(row + i, cube, out + i))
             return false;
-        out[i] = cube.sum(values);
     }
     return true;
 }

@@ -32,11 +32,19 @@ public:
 
     float sum(const float* values) const
     {
-        const float* const corner = values + index_;
-        const __m128 four = _mm_add_ps(_mm_mul_ps(loadFace(corner), bottomWeights_),
-                                       _mm_mul_ps(loadFace(corner + planeStride_), topWeights_));
+        const __m128 four = faceSums(values + index_);
         const __m128 two = _mm_add_ps(four, pick<2, 3, 2, 3>(four));
         return _mm_cvtss_f32(_mm_add_ss(two, pick<1, 1, 1, 1>(two)));
+    }
+
+    /// The sums over two dense grids, added up as by sum(), and written to out[0] and out[1] in one store, which a
+    /// caller that reads the pair back as one value can take straight from the store.
+    void sumTwo(const float* first, const float* second, float* out) const
+    {
+        const __m128 a = faceSums(first + index_);
+        const __m128 b = faceSums(second + index_);
+        const __m128 halves = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_add_ps(halves, _mm_movehl_ps(halves, halves)));
     }
 
     /// Either kind of storage, of the size that the cube was made for.
@@ -59,6 +67,13 @@ private:
     static __m128 pick(__m128 v)
     {
         return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
+    }
+
+    /// The weighted corners of the bottom face plus those of the top face, lane by lane: x fastest, then y.
+    __m128 faceSums(const float* corner) const
+    {
+        return _mm_add_ps(_mm_mul_ps(loadFace(corner), bottomWeights_),
+                          _mm_mul_ps(loadFace(corner + planeStride_), topWeights_));
     }
 
     __m128 loadFace(const float* corner) const

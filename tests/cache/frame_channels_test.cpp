@@ -148,6 +148,30 @@ TEST_F(FrameChannels, SamplingClampsAndGivesZeroForAbsentChannels)
     EXPECT_THAT(out, ElementsAre(120, 0, 1));
 }
 
+TEST_F(FrameChannels, SamplingInsideTheGridGivesEachChannelOfARowItsOwnValue)
+{
+    // Trilinear sampling reproduces a linear field exactly at these fractions; each channel has a field of its own.
+    constexpr Enum kRow[] = {ChT, ChSmoke, ChSpeed, ChVelX, ChVelY, ChVelZ};
+    CacheWriter::Frame source({4, 3, 3});
+    for (const Enum channel : kRow)
+        source.addGrid(channel, [&](int x, int y, int z) { return ramp(x, y, z) + 1000.0f * float(channel); });
+    load(source);
+    for (const Enum channel : kRow)
+        frame.getGridChannel(channel);
+
+    const struct {
+        Enum first;
+        int count;
+    } rows[] = {{ChT, 1}, {ChT, 2}, {ChVelX, 3}, {ChSmoke, 3}, {ChT, 4}, {ChT, 6}};
+    for (const auto& [first, count] : rows) {
+        std::vector<float> out(count + 1, -1.0f);
+        EXPECT_TRUE(frame.sampleChannels({1.5f, 0.25f, 1.75f}, first, count, out.data()));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(out[i], 179.0f + 1000.0f * float(first + i)) << first << " + " << i;
+        EXPECT_EQ(out[count], -1.0f) << "written past the row of " << count;
+    }
+}
+
 TEST_F(FrameChannels, ThreadsThatAskAtOnceGetTheSameValues)
 {
     const TestSupport::ScopedThreadPool pool;
