@@ -74,7 +74,7 @@ int ThinkingParticleForce::EnumDyn(InOutNode*, DynMessage message, void*)
 bool ThinkingParticleForce::Calculate(int, void*, InOutNode* node, DYN& dyn)
 {
     int particle = kNoParticle;
-    if (!isSwitchedOn(InOn, *node, dyn) || !overrideByInput(particle, InParticle, *node, dyn) || particle < 0)
+    if (!isSwitchedOn(InOn, *node, dyn) || !readRequiredInput(particle, InParticle, *node, dyn) || particle < 0)
         return true;
     if (!validity_.InInterval(dyn.time) || setting_.epoch != cachedFramesEpoch)
         readSetting(dyn.time);

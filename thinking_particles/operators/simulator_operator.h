@@ -68,6 +68,14 @@ protected:
         return !node.IsInputConnected(input) || node.GetInValue(input, &value, dyn);
     }
 
+    /// Reads a required input. False when it is not connected or cannot be read: the runtime's read tells both apart
+    /// from a value, which spares the connection's own query for each particle.
+    template <class Value>
+    static bool readRequiredInput(Value& value, int input, InOutNode& node, DYN& dyn)
+    {
+        return node.GetInValue(input, &value, dyn);
+    }
+
     static bool isSwitchedOn(int input, InOutNode& node, DYN& dyn)
     {
         int on = 1;
