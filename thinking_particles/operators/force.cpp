@@ -71,30 +71,13 @@ int ThinkingParticleForce::EnumDyn(InOutNode*, DynMessage message, void*)
     return 0;
 }
 
-bool ThinkingParticleForce::Calculate(int, void*, InOutNode* node, DYN& dyn)
-{
-    int particle = kNoParticle;
-    if (!isSwitchedOn(InOn, *node, dyn) || !readRequiredInput(particle, InParticle, *node, dyn) || particle < 0)
-        return true;
-    if (!validity_.InInterval(dyn.time) || setting_.epoch != cachedFramesEpoch)
-        readSetting(dyn.time);
-
-    if (random_.needsSeed() && setting_.hasSimulator) {
-        int seed = block_->GetInt(Seed);
-        overrideByInput(seed, InSeed, *node, dyn);
-        random_.seed(seed);
-    }
-    if (setting_.frame)
-        push(particle, *node, dyn);
-    return true;
-}
-
 void ThinkingParticleForce::readSetting(TimeValue time)
 {
     INode* const simulator = simulatorNode();
     CindraFrameData* const frame = getCachedFrame(time, simulator);
     validity_ = {time, time};
     setting_ = {};
+    stepScale_ = {};
     setting_.epoch = cachedFramesEpoch;
     setting_.hasSimulator = simulator != nullptr;
     setting_.frame = frame;
@@ -134,7 +117,16 @@ inline float ThinkingParticleForce::drawBlend(InOutNode& node, DYN& dyn)
     return lastBlend_.share;
 }
 
-void ThinkingParticleForce::push(int particle, InOutNode& node, DYN& dyn)
+/// The same for every particle of a step; a division for each would cost more than the rest of the blend.
+inline float ThinkingParticleForce::velocityScalePerTick(TimeValue step)
+{
+    if (step != stepScale_.step)
+        stepScale_ = {step, setting_.velocityScale / float(step)};
+    return stepScale_.perTick;
+}
+
+/// Inlined into the one caller: particles pass here one at a time.
+[[gnu::always_inline]] inline void ThinkingParticleForce::push(int particle, InOutNode& node, DYN& dyn)
 {
     MasterSystem& particles = *dyn.masterSystem;
     const Point3 position = space_.toGrid(particles.Position(particle));
@@ -153,9 +145,27 @@ void ThinkingParticleForce::push(int particle, InOutNode& node, DYN& dyn)
     const Point3 kept = particles.Velocity(particle) * (1.0f - blend);
     Point3 flow;
     sampleVelocity(position, flow);
-    particles.SetVelocity(particle, flow * (setting_.velocityScale / float(dyn.step)) * blend + kept);
+    particles.SetVelocity(particle, flow * velocityScalePerTick(dyn.step) * blend + kept);
     if (setting_.rotate)
         turn(particle, curlSum(position, flow), blend, dyn);
+}
+
+bool ThinkingParticleForce::Calculate(int, void*, InOutNode* node, DYN& dyn)
+{
+    int particle = kNoParticle;
+    if (!isSwitchedOn(InOn, *node, dyn) || !readRequiredInput(particle, InParticle, *node, dyn) || particle < 0)
+        return true;
+    if (!validity_.InInterval(dyn.time) || setting_.epoch != cachedFramesEpoch)
+        readSetting(dyn.time);
+
+    if (random_.needsSeed() && setting_.hasSimulator) {
+        int seed = block_->GetInt(Seed);
+        overrideByInput(seed, InSeed, *node, dyn);
+        random_.seed(seed);
+    }
+    if (setting_.frame)
+        push(particle, *node, dyn);
+    return true;
 }
 
 /// Offset cross velocity difference, summed over the six neighbours. It grows with the cell size, as scenes expect.

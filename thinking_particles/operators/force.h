@@ -48,8 +48,15 @@ private:
         float share = 0.0f;
     };
 
+    /// The setting's velocity scale for each tick of one step.
+    struct StepScale {
+        TimeValue step = 0;
+        float perTick = 0.0f;
+    };
+
     void readSetting(TimeValue time);
     void push(int particle, InOutNode& node, DYN& dyn);
+    float velocityScalePerTick(TimeValue step);
     float drawBlend(InOutNode& node, DYN& dyn);
     /// `position` is in grid coordinates. Velocities are in world space, and not yet scaled.
     bool sampleVelocity(const Point3& position, Point3& velocity) const;
@@ -58,6 +65,7 @@ private:
 
     Setting setting_;
     Blend lastBlend_;
+    StepScale stepScale_; ///< Of `setting_`.
     GridSpace space_;
     SeededRandom random_;
 };
