@@ -177,23 +177,36 @@ bool sumDenseRow(const ChannelHandle* row, const InteriorCube& cube, float* out)
     return true;
 }
 
-/// The usual case, which particle operators meet millions of times a step, most often for a vector.
-/// False, with `out` yet to be written, at the grid's border and for channels that are not dense.
-bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, int count,
-                         float* out)
+/// `Count` channels from one that is delivered, at a point inside the grid. False, with `out` yet to be written, at
+/// the grid's border and for channels that are not dense.
+template <int Count>
+bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, float* out)
 {
     const ChannelHandle* const row = &frame.channels[firstChannel];
     const CDRUtils::Vec3i& size = row->storage->resolution;
-    if (count > kSlotCount - firstChannel || !InteriorCube::fitsInside(size, point))
-        return false;
+    return Count <= kSlotCount - firstChannel && InteriorCube::fitsInside(size, point) &&
+           sumDenseRow<Count>(row, InteriorCube(size, point), out);
+}
 
-    const InteriorCube cube(size, point);
-    if (count == 3)
-        return sumDenseRow<3>(row, cube, out);
-    for (int i = 0; i < count; ++i) {
-        if (!sumDenseRow<1>(row + i, cube, out + i))
-            return false;
+/// As `CindraFrameData::sampleChannels`, for any number of channels.
+[[gnu::noinline]] bool sampleRow(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, int count,
+                                 float* out)
+{
+    if (!isDelivered(frame, firstChannel)) {
+        std::fill_n(out, count, 0.0f);
+        return false;
     }
+    const ChannelHandle* const row = &frame.channels[firstChannel];
+    const CDRUtils::Vec3i& size = row->storage->resolution;
+    if (count <= kSlotCount - firstChannel && InteriorCube::fitsInside(size, point)) {
+        const InteriorCube cube(size, point);
+        int sampled = 0;
+        while (sampled < count && sumDenseRow<1>(row + sampled, cube, out + sampled))
+            ++sampled;
+        if (sampled == count)
+            return true;
+    }
+    sampleAnywhere(frame, point, firstChannel, count, out);
     return true;
 }
 
@@ -343,13 +356,12 @@ bool CindraFrameData::getChannelRange(int channel, float out[2])
 
 bool CindraFrameData::sampleChannels(const KUtils::Vector& point, int firstChannel, int count, float* out) const
 {
-    if (!isDelivered(*this, firstChannel)) {
-        std::fill_n(out, count, 0.0f);
-        return false;
-    }
-    if (!sampleDenseInterior(*this, point, firstChannel, count, out))
-        sampleAnywhere(*this, point, firstChannel, count, out);
-    return true;
+    // Particle operators ask for a vector millions of times a step. Other requests, and a vector at the grid's
+    // border, stay out of line, so that the usual one saves no registers for them.
+    if (count == 3 && isDelivered(*this, firstChannel) && sampleDenseInterior<3>(*this, point, firstChannel, out))
+        [[likely]]
+        return true;
+    return sampleRow(*this, point, firstChannel, count, out);
 }
 
 bool CindraFrameData::gatherChannels(const CDRUtils::Vec3i& voxel, int firstChannel, int count, float* out) const
