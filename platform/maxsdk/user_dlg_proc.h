@@ -15,9 +15,10 @@ public:
     virtual void DeleteThis() = 0;
     /// The map now serves another object.
     virtual void SetThing(ReferenceTarget* /*object*/) {}
-    /// The parameters or the time have changed.
-    virtual int Update(TimeValue /*t*/, Interval& /*validity*/, IParamMap2* /*map*/) { return 0; }
+    /// The parameters or the time have changed. 3ds Max has the form with the validity in the earlier slot; its
+    /// compiler puts the overloads of one name together in reverse order of declaration, hence this order.
     virtual void Update(TimeValue /*t*/) {}
+    virtual int Update(TimeValue /*t*/, Interval& /*validity*/, IParamMap2* /*map*/) { return 0; }
     /// The map now shows another parameter block.
     virtual void SetParamBlock(IParamBlock2* /*block*/) {}
 };

@@ -18,15 +18,19 @@ TEST(DGManager, KeepsTheSlotOrderOfARolloutProcedure)
     using M = ExposedManager;
     using P = ParamMap2UserDlgProc;
     constexpr std::ptrdiff_t kDestructor = 0;
+    const auto updateWithValidity = static_cast<int (P::*)(TimeValue, Interval&, IParamMap2*)>(&P::Update);
+    const auto update = static_cast<void (P::*)(TimeValue)>(&P::Update);
+    const std::ptrdiff_t updates[] = {compilerSlotOf(updateWithValidity), compilerSlotOf(update)};
     expectSlots({
         {"DlgProc", 1, hostSlotOf(&M::DlgProc, kDestructor)},
         {"DeleteThis", 2, hostSlotOf(&M::DeleteThis, kDestructor)},
         {"SetThing", 3, hostSlotOf(&P::SetThing, kDestructor)},
-        {"Update with validity", 4,
-         hostSlotOf(static_cast<int (P::*)(TimeValue, Interval&, IParamMap2*)>(&P::Update), kDestructor)},
-        {"Update", 5, hostSlotOf(static_cast<void (P::*)(TimeValue)>(&P::Update), kDestructor)},
+        {"Update with validity", 4, hostSlotOfOverload(updateWithValidity, kDestructor, updates)},
+        {"Update", 5, hostSlotOfOverload(update, kDestructor, updates)},
         {"SetParamBlock", 6, hostSlotOf(&P::SetParamBlock, kDestructor)},
         {"bindControls", 7, hostSlotOf(&M::bindControls, kDestructor)},
+        {"the procedure's length", 7, hostTableLength<P>(kDestructor)},
+        {"the manager's length", 8, hostTableLength<CDRUtils::DGManager>(kDestructor)},
     });
     EXPECT_EQ(compilerSlotOf(&M::DlgProc), 2) << "the destructor takes the two entries before it";
 }
