@@ -72,8 +72,8 @@ public:
 
     virtual int reservedShadeQuery4() const { return 0; }
 
-    // Declared last: GCC also gives an override of the second base's operation an entry in the first table, and
-    // there it must come after the renderer's slots.
+    // The default shade data's operation. The hosts' compiler keeps this override in that part's table only; GCC
+    // repeats it in the first table too, and declaring it last keeps its numbers for the slots above the hosts'.
     PluginBase* getOwner() override { return this; }
 
 private:

@@ -22,8 +22,9 @@ public:
     virtual int32_t reservedQuery5() { return 0; }
     virtual int32_t reservedQuery6() { return 0; }
 
-    // Declared after this class's own operations: GCC gives each an entry of the first table as well, which must come
-    // behind those that the host counts.
+    // The light interface's operations. The hosts' compiler keeps these overrides in that interface's table only;
+    // GCC repeats them in the first table too, and declaring them last keeps its numbers for the slots above the
+    // hosts' numbers.
     PluginBase* getOwner() override { return nullptr; }
     void addRenderChannel(int32_t channel) override { channels_.Append(channel); }
     int32_t getRenderChannelsCount() const override { return channels_.Count(); }

@@ -64,6 +64,8 @@ TEST(ArrayInterface, TheDestructorComesFirstAndThenTheOrder)
     EXPECT_EQ(hostSlotOf(&CdrArray<int, int, 0, 1>::compare, 0), 1);
     EXPECT_EQ(hostSlotOf(&CdrArray<float, long long, 1, 1>::compare, 0), 1);
     EXPECT_EQ(hostSlotOf(&CindraFramePartSys::IDORD::compare, 0), 1);
+    EXPECT_EQ((hostTableLength<CdrArray<int, int, 0, 1>>(0)), 2);
+    EXPECT_EQ((hostTableLength<CdrArray<float, long long, 1, 1>>(0)), 2);
 }
 
 // A string is one pointer to its characters; the block begins 16 bytes before them.

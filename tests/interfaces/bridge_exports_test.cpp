@@ -61,6 +61,7 @@ TEST(BridgeExportsContract, DeclaresTheProgressHelperInTheMainPluginsSlotOrder)
     EXPECT_EQ(compilerSlotOf(&RenderProgressHelper::isAborted), 0);
     EXPECT_EQ(compilerSlotOf(&RenderProgressHelper::abort), 1);
     EXPECT_EQ(compilerSlotOf(&RenderProgressHelper::showMessage), 2);
+    EXPECT_EQ(hostTableLength<RenderProgressHelper>(-1), 3);
     static_assert(!std::has_virtual_destructor_v<RenderProgressHelper>);
     static_assert(sizeof(RenderProgressHelperKrael) == sizeof(void*), "it holds no data");
 }

@@ -59,6 +59,7 @@ TEST(MesherCamera, KeepsTheSlotOrderOfTheMeshersQueriesAndItsBlockBehindTheTable
         {"screenToWorld", 2, hostSlotOf(&MesherCamera::screenToWorld, kDestructor)},
         {"intersectAxisPlane", 3, hostSlotOf(&MesherCamera::intersectAxisPlane, kDestructor)},
         {"isLimitedView", 4, hostSlotOf(&MesherCamera::isLimitedView, kDestructor)},
+        {"table length", 5, hostTableLength<MesherCamera>(kDestructor)},
     });
     EXPECT_EQ(compilerSlotOf(&MesherCamera::worldToScreen), 2) << "the destructor takes the two entries before it";
     EXPECT_EQ(OpenCamera::paramsOffset(), sizeof(void*));

@@ -49,6 +49,8 @@ TEST(FireLightsKrael, KeepsTheSlotsOfTheRenderersLightAndItsOwn)
         {"affects", 19, slot(&FireLightsKrael::affects)},
         {"ownVolume", 20, slot(&FireLightsKrael::ownVolume)},
         {"lightIdentity", 21, slot(&FireLightsKrael::lightIdentity)},
+        {"the renderer's table length", 19, hostTableLength<L>(kDestructor)},
+        {"the fire lights' table length", 22, hostTableLength<FireLightsKrael>(kDestructor)},
     });
 }
 
@@ -64,11 +66,13 @@ TEST(FireLightsKrael, KeepsTheSlotsOfTheRenderersSamplers)
         {"answers 1e18", 6, slot(&S::reservedQuery2)},
         {"answers 1e18 too", 7, slot(&S::reservedQuery3)},
         {"writes 0.5", 8, slot(&S::reservedOperation1)},
+        {"table length", 9, hostTableLength<S>(kDestructor)},
     });
     using A = KUtils::AdaptiveColorSampler;
     expectSlots({
         {"sample", 1, slot(&A::sample)},
         {"scaleResult", 2, slot(&A::scaleResult)},
+        {"table length", 3, hostTableLength<A>(kDestructor)},
     });
 }
 
@@ -86,12 +90,18 @@ TEST(FireLightsKraelMax, KeepsTheSlotsOf3dsMaxsLightDescriptor)
         {"UpdateGlobalLightLevel", 8, slot(&ObjLightDesc::UpdateGlobalLightLevel)},
         {"UpdateViewDepParams", 9, slot(&ObjLightDesc::UpdateViewDepParams)},
         {"does nothing", 10, slot(&ObjLightDesc::reservedOperation1)},
+        {"table length", 11, hostTableLength<ObjLightDesc>(kDestructor)},
     });
 }
 
 TEST(FireLightsKraelMax, KeepsTheSlotsOfTheRendererHostsLight)
 {
     using R = KUtils::KRenderLight;
+    // Its overrides of the light interface's operations, which only that interface's table holds for the hosts.
+    const std::ptrdiff_t repeated[] = {compilerSlotOf(&R::getOwner), compilerSlotOf(&R::addRenderChannel),
+                                       compilerSlotOf(&R::getRenderChannelsCount),
+                                       compilerSlotOf(&R::getRenderChannel)};
+    const auto slot = [&repeated](auto member) { return hostSlotOf(member, kDestructor, repeated); };
     expectSlots({
         {"GetID", 2, slot(&BaseInterface::GetID)},
         {"answers 0", 3, slot(&BaseInterface::reservedQuery1)},
@@ -106,6 +116,7 @@ TEST(FireLightsKraelMax, KeepsTheSlotsOfTheRendererHostsLight)
         {"does nothing at 12", 12, slot(&R::reservedOperation5)},
         {"answers 0 at 13", 13, slot(&R::reservedQuery5)},
         {"answers 0 at 14", 14, slot(&R::reservedQuery6)},
+        {"table length", 15, hostTableLength<R>(kDestructor, repeated)},
     });
 }
 
@@ -138,6 +149,7 @@ TEST(LightKraelInstanceMax, KeepsTheSlotsOfTheRendererHostsInstance)
         {"sampleDisplacementMap", 22, slot(&I::sampleDisplacementMap)},
         {"compileDisplacementMap", 23, slot(&I::compileDisplacementMap)},
         {"updateIPRState", 24, slot(&I::updateIPRState)},
+        {"the host's table length", 25, hostTableLength<KUtils::KRenderInstance>(kDestructor)},
     });
 }
 

@@ -162,6 +162,8 @@ TEST(FrameInterface, TheVirtualFunctionsSitInTheirSlots)
         {"setParticleSystemsCount", 8, hostSlotOf(&CindraFrameDataMinimal::setParticleSystemsCount, 0)},
         {"getAllParticleSystemsCount", 9, hostSlotOf(&CindraFrameDataMinimal::getAllParticleSystemsCount, 0)},
         {"getParticleSystemAt", 10, hostSlotOf(&CindraFrameDataMinimal::getParticleSystemAt, 0)},
+        {"the interface's length", 8, hostTableLength<ICdrCache>(0)},
+        {"the minimal frame's length", 11, hostTableLength<CindraFrameDataMinimal>(0)},
     });
     // An override that needed a slot of its own would break the callers that know only the interface.
     EXPECT_EQ(hostSlotOf(&CindraFrameData::getParticleSystem, 0), 6);

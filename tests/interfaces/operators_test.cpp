@@ -33,6 +33,7 @@ TEST(FrameLoader, KeepsTheSlotOrderOfTheMainPluginsLoader)
         {"getChannel", 2, compilerSlotOf(&FrameLoader::getChannel)},
         {"sampleChannel", 3, compilerSlotOf(&FrameLoader::sampleChannel)},
         {"getBoundingBox", 4, compilerSlotOf(&FrameLoader::getBoundingBox)},
+        {"table length", 5, hostTableLength<FrameLoader>(-1)},
     });
 }
 

@@ -80,6 +80,7 @@ TEST(ParamLoggerInterface, CallsTheMainPluginsTwoOperationsFromTheFirstSlots)
 {
     EXPECT_EQ(compilerSlotOf(&BaseParamLogger::getParam), 0);
     EXPECT_EQ(compilerSlotOf(&BaseParamLogger::getValueText), 1);
+    EXPECT_EQ(hostTableLength<BaseParamLogger>(-1), 2);
     static_assert(!std::has_virtual_destructor_v<BaseParamLogger>);
 }
 

@@ -71,6 +71,7 @@ TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
         {"computeBBox", 14, hostSlotOf(&I::computeBBox, kDestructor)},
         {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, kDestructor)},
         {"checkCameraType", 16, hostSlotOf(&I::checkCameraType, kDestructor)},
+        {"table length", 17, hostTableLength<I>(kDestructor)},
     });
     EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the destructor takes the two entries before it";
 }

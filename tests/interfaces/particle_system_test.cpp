@@ -36,6 +36,7 @@ TEST(ParticleSystemInterface, TheVirtualFunctionsSitInTheirSlots)
         {"findById", 5, hostSlotOf(&CindraFramePartSys::findById, 8)},
         {"channelType", 6, hostSlotOf(&CindraFramePartSys::channelType, 8)},
         {"channelComponents", 7, hostSlotOf(&CindraFramePartSys::channelComponents, 8)},
+        {"table length", 9, hostTableLength<ICdrCacheParticleSystem>(8)},
     });
 }
 

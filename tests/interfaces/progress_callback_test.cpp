@@ -64,6 +64,8 @@ TEST(ProgressCallbackInterface, KeepsTheSlotsOfTheRenderersTable)
         {"reservedOperation9", 40, hostSlotOf(&P::reservedOperation9, kDestructor)},
         {"vprint", 41, hostSlotOf(&P::vprint, kDestructor)},
         {"AbortListener::setAbort", 5, hostSlotOf(&AbortListener::setAbort, kDestructor)},
+        {"ProgressCallback's length", 42, hostTableLength<P>(kDestructor)},
+        {"AbortListener's length", 6, hostTableLength<AbortListener>(kDestructor)},
     });
 }
 

@@ -25,6 +25,7 @@ TEST(RenderObjectContract, DeclaresTheRenderObjectInTheHostsSlotOrder)
         {"frameBegin", 6, hostSlotOf(&O::frameBegin, 0)},
         {"frameEnd", 7, hostSlotOf(&O::frameEnd, 0)},
         {"reserved", 8, hostSlotOf(&O::reserved, 0)},
+        {"table length", 9, hostTableLength<KUtils::KRenderObject>(0)},
     };
     expectSlots(rows);
     EXPECT_EQ(compilerSlotOf(&O::init), 2) << "the deleting destructor comes first";
@@ -41,6 +42,16 @@ TEST(RenderObjectContract, DeclaresTheRenderInstanceOperationsInTheHostsOrder)
     };
     for (std::size_t i = 1; i < std::size(inOrder); ++i)
         EXPECT_LT(inOrder[i - 1], inOrder[i]) << i;
+
+    // Its shade-data answers override the second base's operations, which the hosts keep in that base's table: the
+    // instance's first table stays the host's own.
+    using C = CindraKraelInstanceMax;
+    const std::ptrdiff_t shadeData[] = {
+        compilerSlotOf(&C::getTextureDerivatives), compilerSlotOf(&C::getTextureFrame),
+        compilerSlotOf(&C::getTextureNormal),      compilerSlotOf(&C::getShadingFrame),
+        compilerSlotOf(&C::getRenderID),           compilerSlotOf(&C::getMaterialID),
+    };
+    EXPECT_EQ(hostTableLength<C>(0, shadeData), hostTableLength<KUtils::KRenderInstance>(0));
 }
 
 } // namespace

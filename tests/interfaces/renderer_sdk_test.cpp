@@ -34,12 +34,18 @@ TEST(RendererSdk, PluginBaseAndPluginInterfaceKeepTheirSlots)
         {"PluginBase::registerInterface", 3, hostSlotOf(&PluginBase::registerInterface, kDestructor)},
         {"PluginBase::unregisterInterface", 4, hostSlotOf(&PluginBase::unregisterInterface, kDestructor)},
         {"LightListInterface::getLightList", 5, hostSlotOf(&LightListInterface::getLightList, kDestructor)},
+        {"PluginInterface's length", 5, hostTableLength<PluginInterface>(kDestructor)},
+        {"PluginBase's length", 5, hostTableLength<PluginBase>(kDestructor)},
+        {"LightListInterface's length", 6, hostTableLength<LightListInterface>(kDestructor)},
     });
 }
 
 TEST(RendererSdk, ShadeDataKeepsTheSlotsOfBothTables)
 {
     using Default = DefaultKraelShadeData;
+    // The override of the default shade data's operation, which the hosts keep in that part's table only.
+    const std::ptrdiff_t repeated[] = {compilerSlotOf(&ShadeDataBase::getOwner)};
+    const auto slot = [&repeated](auto member) { return hostSlotOf(member, kDestructor, repeated); };
     expectSlots({
         {"DefaultKraelShadeData::getRenderID", 5, hostSlotOf(&Default::getRenderID, kDestructor)},
         {"DefaultKraelShadeData::getMaterialID", 6, hostSlotOf(&Default::getMaterialID, kDestructor)},
@@ -50,17 +56,19 @@ TEST(RendererSdk, ShadeDataKeepsTheSlotsOfBothTables)
         {"DefaultKraelShadeData::getSurfaceID", 11, hostSlotOf(&Default::getSurfaceID, kDestructor)},
         {"DefaultKraelShadeData::reservedIdQuery4", 12, hostSlotOf(&Default::reservedIdQuery4, kDestructor)},
         // The first table of ShadeDataBase continues the one of PluginBase.
-        {"ShadeDataBase::getInterface", 1, hostSlotOf(&ShadeDataBase::getInterface, kDestructor)},
-        {"ShadeDataBase::getTextureCoordinates", 5, hostSlotOf(&ShadeDataBase::getTextureCoordinates, kDestructor)},
-        {"ShadeDataBase::getTextureDerivatives", 6, hostSlotOf(&ShadeDataBase::getTextureDerivatives, kDestructor)},
-        {"ShadeDataBase::getTextureFrame", 7, hostSlotOf(&ShadeDataBase::getTextureFrame, kDestructor)},
-        {"ShadeDataBase::getTextureNormal", 8, hostSlotOf(&ShadeDataBase::getTextureNormal, kDestructor)},
-        {"ShadeDataBase::reservedShadeQuery1", 9, hostSlotOf(&ShadeDataBase::reservedShadeQuery1, kDestructor)},
-        {"ShadeDataBase::reservedShadeQuery2", 10, hostSlotOf(&ShadeDataBase::reservedShadeQuery2, kDestructor)},
-        {"ShadeDataBase::reservedShadeQuery3", 11, hostSlotOf(&ShadeDataBase::reservedShadeQuery3, kDestructor)},
-        {"ShadeDataBase::getShadeDataKind", 12, hostSlotOf(&ShadeDataBase::getShadeDataKind, kDestructor)},
-        {"ShadeDataBase::getShadingFrame", 13, hostSlotOf(&ShadeDataBase::getShadingFrame, kDestructor)},
-        {"ShadeDataBase::reservedShadeQuery4", 14, hostSlotOf(&ShadeDataBase::reservedShadeQuery4, kDestructor)},
+        {"ShadeDataBase::getInterface", 1, slot(&ShadeDataBase::getInterface)},
+        {"ShadeDataBase::getTextureCoordinates", 5, slot(&ShadeDataBase::getTextureCoordinates)},
+        {"ShadeDataBase::getTextureDerivatives", 6, slot(&ShadeDataBase::getTextureDerivatives)},
+        {"ShadeDataBase::getTextureFrame", 7, slot(&ShadeDataBase::getTextureFrame)},
+        {"ShadeDataBase::getTextureNormal", 8, slot(&ShadeDataBase::getTextureNormal)},
+        {"ShadeDataBase::reservedShadeQuery1", 9, slot(&ShadeDataBase::reservedShadeQuery1)},
+        {"ShadeDataBase::reservedShadeQuery2", 10, slot(&ShadeDataBase::reservedShadeQuery2)},
+        {"ShadeDataBase::reservedShadeQuery3", 11, slot(&ShadeDataBase::reservedShadeQuery3)},
+        {"ShadeDataBase::getShadeDataKind", 12, slot(&ShadeDataBase::getShadeDataKind)},
+        {"ShadeDataBase::getShadingFrame", 13, slot(&ShadeDataBase::getShadingFrame)},
+        {"ShadeDataBase::reservedShadeQuery4", 14, slot(&ShadeDataBase::reservedShadeQuery4)},
+        {"DefaultKraelShadeData's length", 13, hostTableLength<Default>(kDestructor)},
+        {"ShadeDataBase's length", 15, hostTableLength<ShadeDataBase>(kDestructor, repeated)},
     });
 }
 
@@ -92,6 +100,9 @@ TEST(RendererSdk, ScatteringBasesKeepTheirSlots)
         {"BSDFSampler::getBSDFTransparency", 3, hostSlotOf(&BSDFSampler::getBSDFTransparency, kDestructor)},
         {"BSDFSampler::getMedium", 4, hostSlotOf(&BSDFSampler::getMedium, kDestructor)},
         {"ExceptionMsg::what", 1, hostSlotOf(&ExceptionMsg::what, kDestructor)},
+        {"BRDFSampler's length", 21, hostTableLength<BRDFSampler>(kDestructor)},
+        {"BSDFSampler's length", 5, hostTableLength<BSDFSampler>(kDestructor)},
+        {"ExceptionMsg's length", 2, hostTableLength<ExceptionMsg>(kDestructor)},
     });
 }
 

@@ -35,6 +35,9 @@ TEST(ThreadManagerInterface, KeepsTheSlotsOfThePoolAndOfItsProcedures)
         {"ThreadProcedure::getName", 2, hostSlotOf(&ThreadProcedure::getName, kDestructor)},
         {"ParallelProcedure::run", 1, hostSlotOf(&ParallelProcedure::run, kDestructor)},
         {"ParallelProcedure::getName", 2, hostSlotOf(&ParallelProcedure::getName, kDestructor)},
+        {"ThreadManager's length", 9, hostTableLength<ThreadManager>(kDestructor)},
+        {"ThreadProcedure's length", 3, hostTableLength<ThreadProcedure>(kDestructor)},
+        {"ParallelProcedure's length", 3, hostTableLength<ParallelProcedure>(kDestructor)},
     });
 }
 
@@ -50,6 +53,8 @@ TEST(ThreadManagerInterface, KeepsTheSlotsOfTheMemoryAccounts)
         {"MemoryTracker::registerProvider", 3, hostSlotOf(&MemoryTracker::registerProvider, kNoDestructor)},
         {"MemoryTracker::unregisterProvider", 4, hostSlotOf(&MemoryTracker::unregisterProvider, kNoDestructor)},
         {"MemoryTracker::report", 5, hostSlotOf(&MemoryTracker::report, kNoDestructor)},
+        {"the accounts' length", 5, hostTableLength<Accounts>(kNoDestructor)},
+        {"MemoryTracker's length", 6, hostTableLength<MemoryTracker>(kNoDestructor)},
     });
 }
 

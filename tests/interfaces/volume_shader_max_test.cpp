@@ -62,6 +62,7 @@ TEST(VolumeShaderMaxContract, DeclaresTheInterfaceInTheMainPluginsSlotOrder)
         {"isFireLightObject", 14, hostSlotOf(&I::isFireLightObject, 0)},
         {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, 0)},
         {"getSimulatorTM", 16, hostSlotOf(&I::getSimulatorTM, 0)},
+        {"table length", 17, hostTableLength<I>(0)},
     };
     expectSlots(rows);
     EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the deleting destructor comes first";

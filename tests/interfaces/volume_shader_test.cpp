@@ -232,6 +232,7 @@ TEST(VolumeShaderContract, DeclaresTheVirtualOperationsInTheHostsSlotOrder)
         {"shadeIsosurface", 20, hostSlotOf(&VolumeShader::shadeIsosurface, kDestructorSlot)},
         {"getHostObject", 21, hostSlotOf(&VolumeShader::getHostObject, kDestructorSlot)},
         {"releaseVolumeShader", 22, hostSlotOf(&VolumeShader::releaseVolumeShader, kDestructorSlot)},
+        {"table length", 23, hostTableLength<VolumeShader>(kDestructorSlot)},
     };
     expectSlots(rows);
 
