@@ -12,6 +12,8 @@ class Shadeable : public PluginBase {
 public:
     /// Writes `context.result` for `context.hit`.
     virtual void shadeHit(KraelContext& context) = 0;
+    /// An operation of the renderer's that nothing here calls or replaces.
+    virtual void reservedOperation1() {}
     virtual const char* getGeomClassName() const { return ""; }
 
     /// True promises that no light passes, so that a shadow ray may end without shading the hit.
@@ -29,6 +31,9 @@ public:
     /// The scattering at `context.hit`, or null. To be given back on the same thread.
     virtual BSDFSampler* newBSDF(const KraelContext& context) = 0;
     virtual void deleteBSDF(const KraelContext& context, BSDFSampler* bsdf) = 0;
+
+    /// A query of the renderer's that nothing here calls or replaces.
+    virtual int reservedQuery1() const { return 0; }
 };
 
 /// What fills a region of space and dims the rays that cross it, such as the tint of glass.

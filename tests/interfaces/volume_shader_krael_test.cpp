@@ -1,0 +1,63 @@
+// The volume as the renderer calls it: through the tables of the renderer's own base classes, one for each part of
+// the object.
+
+#include "shaders/volume_shader_krael.h"
+#include "tests/interfaces/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+namespace {
+
+using namespace Interfaces;
+
+constexpr std::ptrdiff_t kDestructor = 0;
+
+TEST(VolumeShaderKraelContract, KeepsTheSlotsOfTheShadeableAndBSDFParts)
+{
+    using S = KUtils::Shadeable;
+    using B = KUtils::BSDFInterface;
+    expectSlots({
+        {"Shadeable::getInterface", 1, hostSlotOf(&S::getInterface, kDestructor)},
+        {"Shadeable::shadeHit", 5, hostSlotOf(&S::shadeHit, kDestructor)},
+        {"Shadeable: empty", 6, hostSlotOf(&S::reservedOperation1, kDestructor)},
+        {"Shadeable::getGeomClassName", 7, hostSlotOf(&S::getGeomClassName, kDestructor)},
+        {"Shadeable: the any-hit test's answer", 8, hostSlotOf(&S::isOpaque, kDestructor)},
+        {"the shadeable part's length", 9, hostTableLength<S>(kDestructor)},
+        {"BSDFInterface::getInterfaceID", 1, hostSlotOf(&B::getInterfaceID, kDestructor)},
+        {"BSDFInterface::getOwner", 2, hostSlotOf(&B::getOwner, kDestructor)},
+        {"BSDFInterface::getInterfaceName", 3, hostSlotOf(&B::getInterfaceName, kDestructor)},
+        {"BSDFInterface::release", 4, hostSlotOf(&B::release, kDestructor)},
+        {"BSDFInterface::newBSDF", 5, hostSlotOf(&B::newBSDF, kDestructor)},
+        {"BSDFInterface::deleteBSDF", 6, hostSlotOf(&B::deleteBSDF, kDestructor)},
+        {"BSDFInterface: answers 0", 7, hostSlotOf(&B::reservedQuery1, kDestructor)},
+        {"the BSDF part's length", 8, hostTableLength<B>(kDestructor)},
+    });
+}
+
+// The volume's three functions of its own follow the primitive's slots. GCC puts the volume's overrides of its other
+// parts' operations in the primitive's table too, some of them before those three; the hosts' compiler does not.
+TEST(VolumeShaderKraelContract, AddsItsOwnThreeFunctionsBehindThePrimitivesSlots)
+{
+    using V = VolumeShaderKrael;
+    const std::ptrdiff_t otherParts[] = {
+        compilerSlotOf(&V::createGridLightCache),
+        compilerSlotOf(&V::releaseVolumeShader),
+        compilerSlotOf(&V::shadeHit),
+        compilerSlotOf(&V::getGeomClassName),
+        compilerSlotOf(&V::getInterface),
+        compilerSlotOf(&V::getOwner),
+        compilerSlotOf(&V::newBSDF),
+        compilerSlotOf(&V::deleteBSDF),
+    };
+    const std::ptrdiff_t primitive = hostTableLength<KUtils::DynamicPrimitive<KUtils::StaticBox>>(kDestructor);
+    expectSlots({
+        {"shadeAsSurface", primitive, hostSlotOf(&V::shadeAsSurface, kDestructor, otherParts)},
+        {"acceptsShading", primitive + 1, hostSlotOf(&V::acceptsShading, kDestructor, otherParts)},
+        {"bindRenderInstance", primitive + 2, hostSlotOf(&V::bindRenderInstance, kDestructor, otherParts)},
+        {"the primitive part's length", primitive + 3, hostTableLength<V>(kDestructor, otherParts)},
+    });
+}
+
+} // namespace
