@@ -73,8 +73,12 @@ void VolumeShaderKraelMax::createFireLightNodes(HostSimulator& simulator)
         helper->DeleteMe();
         return;
     }
-    if (!data_.fireLightNodes.append(node))
-        return max.DeleteNode(node); // Nobody else would, and its light would outlive this shader.
+    if (!data_.fireLightNodes.append(node)) {
+        max.DeleteNode(node); // Nobody else would, and its light would outlive this shader.
+        // The main plug-in calls this as it begins the render, before any render object begins and forgets what was
+        // refused until then, so the render would go on without the fire's light.
+        return abortRenderOutOfMemory();
+    }
 
     fireLightObject_ = helper;
     node->SetNodeTM(0, Matrix3()); // The lights are in world space.

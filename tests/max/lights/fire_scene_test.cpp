@@ -87,6 +87,33 @@ TEST_F(FireScene, TheFloorGetsTheFiresLight)
     }
 }
 
+// The main plug-in makes the helper light when the render begins, before the renderer begins any of the bridge's
+// render objects. Memory refused to the bridge there must still abort that render, and only that one.
+TEST_F(FireScene, MemoryRefusedAsTheRenderBeginsAbortsThatRenderOnly)
+{
+    const float lit = brightness();
+    ASSERT_GT(lit, 0.0f);
+    int aborted = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        bool refused = false;
+        {
+            const TestSupport::FailAllocation failure(n);
+            fire.RenderBegin(0); // The renderer's host calls it again in the render, which then finds it done.
+            refused = failure.happened();
+        }
+        const float green = render().color.g;
+        if (!refused)
+            break;
+        if (status == RenderStatus::Aborted)
+            ++aborted;
+        else
+            EXPECT_NEAR(green, lit, lit * 1e-4f) << "a render without all of its lights";
+        EXPECT_NEAR(brightness(), lit, lit * 1e-4f) << "the next render";
+    }
+    EXPECT_GT(aborted, 0);
+}
+
 TEST_F(FireScene, LightsComeBackAfterAFrameWithoutThem)
 {
     const auto prepareNextFrame = [&] {
