@@ -11,7 +11,9 @@ void abortRenderIfMemoryRanOut();
 
 /// For each render object, at the render begin and end that the renderer gives it in every render. The first begin of
 /// a render forgets what was refused before it, so that one render does not pay for the last; each end aborts the
-/// render if it had to do without memory, since rays need memory too.
+/// render if it had to do without memory, since rays need memory too. What the main plug-in has the bridge do as the
+/// render begins, before the renderer begins any render object, must therefore abort the render itself when memory is
+/// refused.
 void beginRenderMemoryCheck();
 void finishRenderMemoryCheck();
 
