@@ -1,5 +1,7 @@
 #include "host/renderer/frame_scene.h"
 
+#include <algorithm>
+
 namespace Krender {
 
 FrameScene::FrameScene(const RenderJob& renderJob)
@@ -11,14 +13,27 @@ FrameScene::FrameScene(const RenderJob& renderJob)
     }
 }
 
+// The renderer adds and removes through the resource's own table, so a generator of another build answers in
+// its own way; the caller argument is one that the SDK's defaults do not read.
+
 void FrameScene::addGenerator(int32_t index, KUtils::GeometryGenerator& generator)
 {
-    generator.addPrimitives(*this, index);
+    generators_.push_back({&generator, index});
+    generator.addToRegistry(nullptr, index, *this);
 }
 
 void FrameScene::removeGenerator(KUtils::GeometryGenerator& generator)
 {
-    generator.removePrimitives(*this, 0);
+    const auto added = std::ranges::find(generators_, &generator, &Generator::generator);
+    if (added != generators_.end())
+        generator.removeFromRegistry(nullptr, added->index, *this);
+}
+
+void FrameScene::forgetResource(int32_t index, KUtils::Resource& resource)
+{
+    std::erase_if(generators_, [&](const Generator& entry) {
+        return entry.index == index && static_cast<KUtils::Resource*>(entry.generator) == &resource;
+    });
 }
 
 void FrameScene::addPrimitive(int32_t, KUtils::GenericPrimitive& primitive, KUtils::GeometryGenerator& generator,

@@ -32,12 +32,13 @@ public:
 
     explicit FrameScene(const RenderJob& renderJob);
 
-    int32_t newNumber() override { return nextNumber_++; }
-    void addGenerator(int32_t index, KUtils::GeometryGenerator& generator) override;
-    void removeGenerator(KUtils::GeometryGenerator& generator) override;
+    void forgetResource(int32_t index, KUtils::Resource& resource) override;
     void addPrimitive(int32_t index, KUtils::GenericPrimitive& primitive, KUtils::GeometryGenerator& generator,
                       int32_t id) override;
     void removePrimitive(int32_t index, KUtils::GenericPrimitive& primitive) override;
+    int32_t newNumber() override { return nextNumber_++; }
+    void addGenerator(int32_t index, KUtils::GeometryGenerator& generator) override;
+    void removeGenerator(KUtils::GeometryGenerator& generator) override;
 
     const RenderJob& job;
     ElementSet elements;
@@ -49,7 +50,13 @@ public:
     std::vector<Atmospheric*> atmospherics;
 
 private:
+    struct Generator {
+        KUtils::GeometryGenerator* generator;
+        int32_t index; ///< The number it was added under, which its removal hands back.
+    };
+
     int32_t nextNumber_ = 0;
+    std::vector<Generator> generators_;
 };
 
 } // namespace Krender

@@ -82,14 +82,16 @@ void VolumeShaderKrael::deleteBSDF(const KraelContext& context, KUtils::BSDFSamp
         pool->giveBack(static_cast<MyWhiteBRDF2&>(*bsdf));
 }
 
-void VolumeShaderKrael::KRGeomGenerator::addPrimitives(KUtils::GeometryRegistry& registry, int32_t index)
+int32_t VolumeShaderKrael::KRGeomGenerator::addPrimitives(KUtils::GeometryRegistry& registry, int32_t index)
 {
     registry.addPrimitive(index, shader_, *this, id);
+    return 0;
 }
 
-void VolumeShaderKrael::KRGeomGenerator::removePrimitives(KUtils::GeometryRegistry& registry, int32_t index)
+int32_t VolumeShaderKrael::KRGeomGenerator::removePrimitives(KUtils::GeometryRegistry& registry, int32_t index)
 {
     registry.removePrimitive(index, shader_);
+    return 0;
 }
 
 void VolumeShaderKrael::KRGeomGenerator::splitBBox(int axis, float position, Box& left, Box& right) const

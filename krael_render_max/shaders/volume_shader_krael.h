@@ -36,19 +36,21 @@ public:
     public:
         explicit KRGeomGenerator(VolumeShaderKrael& shader) : shader_(shader) {}
 
+        int32_t producesPrimitives() const override { return 1; }
         void getSurfaceInfo(const KUtils::Ray& ray, KUtils::SurfaceInfo& surface) override;
         KUtils::Shadeable* getShadeable() override { return &shader_; }
         KUtils::KraelShadeInstance* getShadeInstance() override { return &shader_.shadeInstance; }
         KUtils::KraelShadeData* getRenderInstance() override { return shader_.shadeData; }
+        void* reservedGeneratorData() override { return nullptr; }
         void* getExtraData() override { return extraData; }
-
-        void addPrimitives(KUtils::GeometryRegistry& registry, int32_t index) override;
-        void removePrimitives(KUtils::GeometryRegistry& registry, int32_t index) override;
 
         int intersect(KUtils::Ray&) override { return KUtils::kNoHit; }
         void getBBox(KUtils::Box& bounds) const override { shader_.getBBox(bounds); }
-        bool isSplittable() const override { return true; }
         void splitBBox(int axis, float position, KUtils::Box& left, KUtils::Box& right) const override;
+
+        /// Hands the registry the shader as the generator's one primitive, under `id`, or takes it back.
+        int32_t addPrimitives(KUtils::GeometryRegistry& registry, int32_t index) override;
+        int32_t removePrimitives(KUtils::GeometryRegistry& registry, int32_t index) override;
 
         void* extraData = nullptr; ///< The render instance sets this and `id` before it registers the generator.
 
@@ -164,7 +166,6 @@ public:
     int intersect(KUtils::Ray& ray) override;
     uint32_t getPrimitiveType() const override { return kPrimitiveType; }
     void getBBox(KUtils::Box& bounds) const override { bounds = worldBox; }
-    bool isSplittable() const override { return true; }
     void splitBBox(int axis, float position, KUtils::Box& left, KUtils::Box& right) const override;
 
     // ---- Shading ----

@@ -29,9 +29,21 @@ struct SurfaceInfo {
     int32_t tableIndex = 0;
 };
 
+class Resource;
+
 /// Where geometry is handed to the renderer. Not for use while rays are traced.
+///
+/// The first three operations are what generators call back while they are added or removed, in the order that the
+/// renderer's table gives them; the renderer's own entry points follow.
 class GeometryRegistry {
 public:
+    /// Lets go of what the registry holds of `resource` under `index`, before the resource takes its primitives back.
+    virtual void forgetResource(int32_t index, Resource& resource) = 0;
+
+    /// For generators. Adding makes `generator` the primitive's owner.
+    virtual void addPrimitive(int32_t index, GenericPrimitive& primitive, GeometryGenerator& generator, int32_t id) = 0;
+    virtual void removePrimitive(int32_t index, GenericPrimitive& primitive) = 0;
+
     /// A number that has not been given out in this render.
     virtual int32_t newNumber() = 0;
 
@@ -39,18 +51,31 @@ public:
     virtual void addGenerator(int32_t index, GeometryGenerator& generator) = 0;
     virtual void removeGenerator(GeometryGenerator& generator) = 0;
 
-    /// For generators. Adding makes `generator` the primitive's owner.
-    virtual void addPrimitive(int32_t index, GenericPrimitive& primitive, GeometryGenerator& generator, int32_t id) = 0;
-    virtual void removePrimitive(int32_t index, GenericPrimitive& primitive) = 0;
-
 protected:
     ~GeometryRegistry() = default;
 };
 
 /// The root of everything that the renderer keeps in its geometry.
+///
+/// The renderer calls every class of this chain through one table, whose order it fixes: declare nothing virtual
+/// here or below without its place in that table.
 class Resource {
 public:
     virtual ~Resource() = default;
+
+    /// 1 for an object that hands primitives to the registry, 0 for a primitive that only answers rays.
+    virtual int32_t producesPrimitives() const { return 0; }
+
+    /// How the renderer adds and removes the resource. `caller` is the renderer's, and not read here. Both answer 0,
+    /// or what the object's own adding or removing answers.
+    virtual int32_t addToRegistry(void* caller, int32_t index, GeometryRegistry& registry);
+    virtual int32_t removeFromRegistry(void* caller, int32_t index, GeometryRegistry& registry);
+
+    virtual int32_t reservedResourceQuery() const { return 0; } ///< Asked by nothing here.
+
+    /// A point that the resource may name to the renderer; none of ours names one.
+    virtual Vector anchorPoint() const { return {}; }
+    virtual void getAnchorPoint(Vector& point) const { point = anchorPoint(); }
 
     GeometryGenerator* owner = nullptr; ///< Set by whoever registers the resource.
     void* residency = nullptr;          ///< Set when the resource must be entered before it is shaded.
@@ -64,13 +89,13 @@ public:
         if (owner)
             owner->getSurfaceInfo(ray, surface);
     }
+    virtual int32_t reservedSurfaceIndex() const { return -1; } ///< Asked by nothing here; no index.
     virtual Shadeable* getShadeable() { return owner ? owner->getShadeable() : nullptr; }
     virtual KraelShadeInstance* getShadeInstance() { return owner ? owner->getShadeInstance() : nullptr; }
     virtual KraelShadeData* getRenderInstance() { return owner ? owner->getRenderInstance() : nullptr; }
+    /// Asked by nothing here; the generator answers it.
+    virtual void* reservedGeneratorData() { return owner ? owner->reservedGeneratorData() : nullptr; }
     virtual void* getExtraData() { return owner ? owner->getExtraData() : nullptr; }
-
-    virtual void addPrimitives(GeometryRegistry&, int32_t /*index*/) {}
-    virtual void removePrimitives(GeometryRegistry&, int32_t /*index*/) {}
 };
 
 /// The answers of `GenericPrimitive::intersect`.
@@ -98,8 +123,33 @@ public:
     virtual void getBBox(Bounds& bounds) const = 0;
 
     /// Whether `splitBBox` may be called: it gives the bounds on either side of a plane across `axis`.
-    virtual bool isSplittable() const = 0;
+    virtual bool isSplittable() const { return true; }
     virtual void splitBBox(int axis, float position, Bounds& left, Bounds& right) const = 0;
+
+    /// A generator's answer to being added or removed: it hands the registry its primitives, or takes them back.
+    virtual int32_t addPrimitives(GeometryRegistry&, int32_t /*index*/) { return 0; }
+    virtual int32_t removePrimitives(GeometryRegistry&, int32_t /*index*/) { return 0; }
+
+    int32_t addToRegistry(void*, int32_t index, GeometryRegistry& registry) override
+    {
+        return addPrimitives(registry, index);
+    }
+    int32_t removeFromRegistry(void* caller, int32_t index, GeometryRegistry& registry) override
+    {
+        Resource::removeFromRegistry(caller, index, registry);
+        return removePrimitives(registry, index);
+    }
 };
+
+inline int32_t Resource::addToRegistry(void*, int32_t, GeometryRegistry&)
+{
+    return 0;
+}
+
+inline int32_t Resource::removeFromRegistry(void*, int32_t index, GeometryRegistry& registry)
+{
+    registry.forgetResource(index, *this);
+    return 0;
+}
 
 } // namespace KUtils

@@ -36,7 +36,7 @@ TEST(VolumeShaderKraelContract, KeepsTheSlotsOfTheShadeableAndBSDFParts)
     });
 }
 
-// The volume's three functions of its own follow the primitive's slots. GCC puts the volume's overrides of its other
+// The volume's three functions of its own follow the primitive's 21 slots. GCC puts the volume's overrides of its other
 // parts' operations in the primitive's table too, some of them before those three; the hosts' compiler does not.
 TEST(VolumeShaderKraelContract, AddsItsOwnThreeFunctionsBehindThePrimitivesSlots)
 {
@@ -51,12 +51,15 @@ TEST(VolumeShaderKraelContract, AddsItsOwnThreeFunctionsBehindThePrimitivesSlots
         compilerSlotOf(&V::newBSDF),
         compilerSlotOf(&V::deleteBSDF),
     };
-    const std::ptrdiff_t primitive = hostTableLength<KUtils::DynamicPrimitive<KUtils::StaticBox>>(kDestructor);
     expectSlots({
-        {"shadeAsSurface", primitive, hostSlotOf(&V::shadeAsSurface, kDestructor, otherParts)},
-        {"acceptsShading", primitive + 1, hostSlotOf(&V::acceptsShading, kDestructor, otherParts)},
-        {"bindRenderInstance", primitive + 2, hostSlotOf(&V::bindRenderInstance, kDestructor, otherParts)},
-        {"the primitive part's length", primitive + 3, hostTableLength<V>(kDestructor, otherParts)},
+        {"shadeAsSurface", 21, hostSlotOf(&V::shadeAsSurface, kDestructor, otherParts)},
+        {"acceptsShading", 22, hostSlotOf(&V::acceptsShading, kDestructor, otherParts)},
+        {"bindRenderInstance", 23, hostSlotOf(&V::bindRenderInstance, kDestructor, otherParts)},
+        {"the primitive part's length", 24, hostTableLength<V>(kDestructor, otherParts)},
+        {"intersect", 14, hostSlotOf(&V::intersect, kDestructor, otherParts)},
+        {"getPrimitiveType", 15, hostSlotOf(&V::getPrimitiveType, kDestructor, otherParts)},
+        {"getBBox", 16, hostSlotOf(&V::getBBox, kDestructor, otherParts)},
+        {"splitBBox", 18, hostSlotOf(&V::splitBBox, kDestructor, otherParts)},
     });
 }
 

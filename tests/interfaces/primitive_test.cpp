@@ -1,0 +1,166 @@
+// The renderer's geometry: the primitive chain and the geometry registry, which the renderer calls through its own
+// tables, and the primitives of the product that it calls through them.
+
+#include "shaders/volume_shader_krael.h"
+#include "tests/interfaces/tables.h"
+#include "volume/box_tree/wrapping_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace Interfaces;
+using KUtils::Box;
+using KUtils::DynamicPrimitive;
+using KUtils::GeometryGenerator;
+using KUtils::GeometryRegistry;
+using KUtils::Resource;
+using Primitive = DynamicPrimitive<KUtils::StaticBox>;
+
+constexpr std::ptrdiff_t kDestructor = 0;
+constexpr std::ptrdiff_t kNoDestructor = -1; // The registry is never deleted through its table.
+
+TEST(PrimitiveContract, KeepsTheRenderersSlotsThroughTheWholeChain)
+{
+    expectSlots({
+        {"producesPrimitives", 1, hostSlotOf(&Resource::producesPrimitives, kDestructor)},
+        {"addToRegistry", 2, hostSlotOf(&Resource::addToRegistry, kDestructor)},
+        {"removeFromRegistry", 3, hostSlotOf(&Resource::removeFromRegistry, kDestructor)},
+        {"reservedResourceQuery", 4, hostSlotOf(&Resource::reservedResourceQuery, kDestructor)},
+        {"anchorPoint", 5, hostSlotOf(&Resource::anchorPoint, kDestructor)},
+        {"getAnchorPoint", 6, hostSlotOf(&Resource::getAnchorPoint, kDestructor)},
+        {"getSurfaceInfo", 7, hostSlotOf(&GeometryGenerator::getSurfaceInfo, kDestructor)},
+        {"reservedSurfaceIndex", 8, hostSlotOf(&GeometryGenerator::reservedSurfaceIndex, kDestructor)},
+        {"getShadeable", 9, hostSlotOf(&GeometryGenerator::getShadeable, kDestructor)},
+        {"getShadeInstance", 10, hostSlotOf(&GeometryGenerator::getShadeInstance, kDestructor)},
+        {"getRenderInstance", 11, hostSlotOf(&GeometryGenerator::getRenderInstance, kDestructor)},
+        {"reservedGeneratorData", 12, hostSlotOf(&GeometryGenerator::reservedGeneratorData, kDestructor)},
+        {"getExtraData", 13, hostSlotOf(&GeometryGenerator::getExtraData, kDestructor)},
+        {"intersect", 14, hostSlotOf(&Primitive::intersect, kDestructor)},
+        {"getPrimitiveType", 15, hostSlotOf(&Primitive::getPrimitiveType, kDestructor)},
+        {"getBBox", 16, hostSlotOf(&Primitive::getBBox, kDestructor)},
+        {"isSplittable", 17, hostSlotOf(&Primitive::isSplittable, kDestructor)},
+        {"splitBBox", 18, hostSlotOf(&Primitive::splitBBox, kDestructor)},
+        {"addPrimitives", 19, hostSlotOf(&Primitive::addPrimitives, kDestructor)},
+        {"removePrimitives", 20, hostSlotOf(&Primitive::removePrimitives, kDestructor)},
+        {"the chain's length", 21, hostTableLength<Primitive>(kDestructor)},
+    });
+}
+
+// The generator and the wrapping box are final, so their length cannot be read; an operation that missed the base's
+// signature would take a new slot behind the chain's.
+TEST(PrimitiveContract, ProductPrimitivesReplaceTheOperationsInTheirSlots)
+{
+    using G = VolumeShaderKrael::KRGeomGenerator;
+    using W = VolumeShaderWrappingBox;
+    expectSlots({
+        {"KRGeomGenerator::producesPrimitives", 1, hostSlotOf(&G::producesPrimitives, kDestructor)},
+        {"KRGeomGenerator::getSurfaceInfo", 7, hostSlotOf(&G::getSurfaceInfo, kDestructor)},
+        {"KRGeomGenerator::getShadeable", 9, hostSlotOf(&G::getShadeable, kDestructor)},
+        {"KRGeomGenerator::getShadeInstance", 10, hostSlotOf(&G::getShadeInstance, kDestructor)},
+        {"KRGeomGenerator::getRenderInstance", 11, hostSlotOf(&G::getRenderInstance, kDestructor)},
+        {"KRGeomGenerator::reservedGeneratorData", 12, hostSlotOf(&G::reservedGeneratorData, kDestructor)},
+        {"KRGeomGenerator::getExtraData", 13, hostSlotOf(&G::getExtraData, kDestructor)},
+        {"KRGeomGenerator::intersect", 14, hostSlotOf(&G::intersect, kDestructor)},
+        {"KRGeomGenerator::getBBox", 16, hostSlotOf(&G::getBBox, kDestructor)},
+        {"KRGeomGenerator::splitBBox", 18, hostSlotOf(&G::splitBBox, kDestructor)},
+        {"KRGeomGenerator::addPrimitives", 19, hostSlotOf(&G::addPrimitives, kDestructor)},
+        {"KRGeomGenerator::removePrimitives", 20, hostSlotOf(&G::removePrimitives, kDestructor)},
+        {"VolumeShaderWrappingBox::intersect", 14, hostSlotOf(&W::intersect, kDestructor)},
+        {"VolumeShaderWrappingBox::getBBox", 16, hostSlotOf(&W::getBBox, kDestructor)},
+        {"VolumeShaderWrappingBox::isSplittable", 17, hostSlotOf(&W::isSplittable, kDestructor)},
+        {"VolumeShaderWrappingBox::splitBBox", 18, hostSlotOf(&W::splitBBox, kDestructor)},
+    });
+}
+
+TEST(PrimitiveContract, RegistryKeepsTheGeneratorsCallbacksInItsFirstSlots)
+{
+    using R = GeometryRegistry;
+    expectSlots({
+        {"forgetResource", 0, hostSlotOf(&R::forgetResource, kNoDestructor)},
+        {"addPrimitive", 1, hostSlotOf(&R::addPrimitive, kNoDestructor)},
+        {"removePrimitive", 2, hostSlotOf(&R::removePrimitive, kNoDestructor)},
+        {"newNumber", 3, hostSlotOf(&R::newNumber, kNoDestructor)},
+        {"addGenerator", 4, hostSlotOf(&R::addGenerator, kNoDestructor)},
+        {"removeGenerator", 5, hostSlotOf(&R::removeGenerator, kNoDestructor)},
+        {"the registry's length", 6, hostTableLength<R>(kNoDestructor)},
+    });
+}
+
+/// Writes down what a resource asks of it, in order.
+class RecordingRegistry final : public GeometryRegistry {
+public:
+    struct Call {
+        std::string_view operation;
+        int32_t index;
+        const void* object;
+        const void* generator = nullptr;
+        int32_t id = 0;
+
+        bool operator==(const Call&) const = default;
+        friend void PrintTo(const Call& call, std::ostream* out)
+        {
+            *out << call.operation << "(" << call.index << ", " << call.object << ", " << call.generator << ", "
+                 << call.id << ")";
+        }
+    };
+
+    void forgetResource(int32_t index, Resource& resource) override
+    {
+        calls.push_back({"forgetResource", index, &resource});
+    }
+    void addPrimitive(int32_t index, KUtils::GenericPrimitive& primitive, GeometryGenerator& generator,
+                      int32_t id) override
+    {
+        calls.push_back({"addPrimitive", index, &primitive, &generator, id});
+    }
+    void removePrimitive(int32_t index, KUtils::GenericPrimitive& primitive) override
+    {
+        calls.push_back({"removePrimitive", index, &primitive});
+    }
+    int32_t newNumber() override { return 0; }
+    void addGenerator(int32_t, GeometryGenerator&) override {}
+    void removeGenerator(GeometryGenerator&) override {}
+
+    std::vector<Call> calls;
+};
+
+// The renderer adds a generator through slot 2 and removes it through slot 3; the chain's defaults hand those on to
+// the generator's own pair, and removal first lets the registry forget the generator itself.
+TEST(PrimitiveContract, AddingAndRemovingReachTheRegistryThroughTheGeneratorsOwnPair)
+{
+    VolumeShaderKrael shader;
+    shader.generator.id = 42;
+    const void* primitive = static_cast<const KUtils::GenericPrimitive*>(&shader);
+    const void* asGenerator = static_cast<const GeometryGenerator*>(&shader.generator);
+    const void* asResource = static_cast<const Resource*>(&shader.generator);
+
+    RecordingRegistry registry;
+    EXPECT_EQ(shader.generator.addToRegistry(nullptr, 7, registry), 0);
+    EXPECT_EQ(shader.generator.removeFromRegistry(nullptr, 7, registry), 0);
+    const std::vector<RecordingRegistry::Call> expected = {
+        {"addPrimitive", 7, primitive, asGenerator, 42},
+        {"forgetResource", 7, asResource},
+        {"removePrimitive", 7, primitive},
+    };
+    EXPECT_EQ(registry.calls, expected);
+
+    // The primitive part is no generator: it has nothing to hand over, and only forgets itself when removed.
+    RecordingRegistry alone;
+    EXPECT_EQ(shader.addToRegistry(nullptr, 3, alone), 0);
+    EXPECT_EQ(shader.removeFromRegistry(nullptr, 3, alone), 0);
+    const std::vector<RecordingRegistry::Call> forgetOnly = {
+        {"forgetResource", 3, static_cast<const Resource*>(static_cast<const KUtils::GenericPrimitive*>(&shader))},
+    };
+    EXPECT_EQ(alone.calls, forgetOnly);
+    EXPECT_EQ(shader.producesPrimitives(), 0);
+    EXPECT_EQ(shader.generator.producesPrimitives(), 1);
+}
+
+} // namespace
