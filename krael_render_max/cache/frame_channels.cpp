@@ -183,9 +183,10 @@ template <int Count>
 bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, float* out)
 {
     const ChannelHandle* const row = &frame.channels[firstChannel];
-    const CDRUtils::Vec3i& size = row->storage->resolution;
-    return Count <= kSlotCount - firstChannel && InteriorCube::fitsInside(size, point) &&
-           sumDenseRow<Count>(row, InteriorCube(size, point), out);
+    const InteriorBounds bounds(row->storage->resolution);
+    const __m128 p = InteriorBounds::toVector(point);
+    return Count <= kSlotCount - firstChannel && bounds.contains(p) &&
+           sumDenseRow<Count>(row, InteriorCube(bounds, p), out);
 }
 
 /// As `CindraFrameData::sampleChannels`, for any number of channels.
@@ -197,9 +198,10 @@ bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& poi
         return false;
     }
     const ChannelHandle* const row = &frame.channels[firstChannel];
-    const CDRUtils::Vec3i& size = row->storage->resolution;
-    if (count <= kSlotCount - firstChannel && InteriorCube::fitsInside(size, point)) {
-        const InteriorCube cube(size, point);
+    const InteriorBounds bounds(row->storage->resolution);
+    const __m128 p = InteriorBounds::toVector(point);
+    if (count <= kSlotCount - firstChannel && bounds.contains(p)) {
+        const InteriorCube cube(bounds, p);
         int sampled = 0;
         while (sampled < count && sumDenseRow<1>(row + sampled, cube, out + sampled))
             ++sampled;

@@ -5,24 +5,52 @@
 
 #include <emmintrin.h>
 
-/// Trilinear sampling in the common case: at a point with cells on all sides. Nothing is clamped, the corners of a
-/// dense grid are found by strides, and each face of four is weighted in one vector. A grid that the reader library
-/// holds gets the same weights in one call.
-class InteriorCube {
+/// The interior of a grid of one size, where `InteriorCube` applies, and the strides of its dense arrays. Worked out
+/// once for all the samples of a ray or of a call, as converting the size costs about as much as the test itself.
+class InteriorBounds {
 public:
-    static bool fitsInside(const CDRUtils::Vec3i& n, const KUtils::Vector& p)
+    /// Of a grid without cells, which contains no point.
+    InteriorBounds() : InteriorBounds(CDRUtils::Vec3i{0, 0, 0}) {}
+
+    explicit InteriorBounds(const CDRUtils::Vec3i& n) : rowStride_(n.x), planeStride_(rowStride_ * n.y)
     {
-        return p.x >= 0.0f && p.x < float(n.x - 1) && p.y >= 0.0f && p.y < float(n.y - 1) && p.z >= 0.0f &&
-               p.z < float(n.z - 1);
+        // The fourth lane passes for the 0 that `toVector` puts there.
+        last_ = _mm_cvtepi32_ps(_mm_setr_epi32(n.x - 1, n.y - 1, n.z - 1, 1));
     }
 
-    InteriorCube(const CDRUtils::Vec3i& n, const KUtils::Vector& p) : rowStride_(n.x), planeStride_(rowStride_ * n.y)
-    {
-        cell_[0] = int(p.x), cell_[1] = int(p.y), cell_[2] = int(p.z);
-        index_ = cell_[0] + cell_[1] * rowStride_ + cell_[2] * planeStride_;
+    static __m128 toVector(const KUtils::Vector& p) { return _mm_setr_ps(p.x, p.y, p.z, 0.0f); }
 
-        const __m128 point = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
-        const __m128 upper = _mm_sub_ps(point, _mm_cvtepi32_ps(_mm_cvttps_epi32(point)));
+    /// Whether the point has cells on all sides: 0 <= p < n - 1 on every axis. Never for a coordinate that is NaN.
+    bool contains(__m128 point) const
+    {
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(point, _mm_setzero_ps()), _mm_cmplt_ps(point, last_));
+        return _mm_movemask_ps(inside) == 0xF;
+    }
+
+    int64_t rowStride() const { return rowStride_; }
+    int64_t planeStride() const { return planeStride_; }
+
+private:
+    __m128 last_; ///< The last cell on each axis.
+    int64_t rowStride_;
+    int64_t planeStride_;
+};
+
+/// Trilinear sampling in the common case: at a point with cells on all sides. Nothing is clamped, the corners of a
+/// dense grid are found by strides, and each face of four is weighted in one vector. A grid that the reader library
+/// holds gets the same weights in one call, and the dense index is found only for the arrays that need it.
+class InteriorCube {
+public:
+    /// `point` is `InteriorBounds::toVector` of a point that `bounds` contains.
+    InteriorCube(const InteriorBounds& bounds, __m128 point)
+        : rowStride_(bounds.rowStride()), planeStride_(bounds.planeStride())
+    {
+        const __m128i cell = _mm_cvttps_epi32(point);
+        cell_[0] = _mm_cvtsi128_si32(cell);
+        cell_[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(1, 1, 1, 1)));
+        cell_[2] = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(2, 2, 2, 2)));
+
+        const __m128 upper = _mm_sub_ps(point, _mm_cvtepi32_ps(cell));
         const __m128 lower = _mm_sub_ps(_mm_set1_ps(1.0f), upper);
         const __m128 xy = _mm_unpacklo_ps(lower, upper); // 1 - x, x, 1 - y, y
         const __m128 face = _mm_mul_ps(pick<0, 1, 0, 1>(xy), pick<2, 2, 3, 3>(xy));
@@ -32,7 +60,7 @@ public:
 
     float sum(const float* values) const
     {
-        const __m128 four = faceSums(values + index_);
+        const __m128 four = faceSums(values + denseIndex());
         const __m128 two = _mm_add_ps(four, pick<2, 3, 2, 3>(four));
         return _mm_cvtss_f32(_mm_add_ss(two, pick<1, 1, 1, 1>(two)));
     }
@@ -41,8 +69,9 @@ public:
     /// caller that reads the pair back as one value can take straight from the store.
     void sumTwo(const float* first, const float* second, float* out) const
     {
-        const __m128 a = faceSums(first + index_);
-        const __m128 b = faceSums(second + index_);
+        const int64_t index = denseIndex();
+        const __m128 a = faceSums(first + index);
+        const __m128 b = faceSums(second + index);
         const __m128 halves = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
         _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_add_ps(halves, _mm_movehl_ps(halves, halves)));
     }
@@ -56,10 +85,12 @@ public:
     /// The reader library sums the cube from the lower corner, with the weights x fastest, then y, then z.
     float sumHeld(void* grid, int gridIndex) const
     {
+        // Copies, so that the cube itself never has to leave the registers of a dense grid's sum.
+        int corner[3] = {cell_[0], cell_[1], cell_[2]};
         alignas(16) float weights[8];
         _mm_store_ps(weights, bottomWeights_);
         _mm_store_ps(weights + 4, topWeights_);
-        return vdbSumCube2x2(grid, gridIndex, cell_, weights);
+        return vdbSumCube2x2(grid, gridIndex, corner, weights);
     }
 
 private:
@@ -76,6 +107,8 @@ private:
                           _mm_mul_ps(loadFace(corner + planeStride_), topWeights_));
     }
 
+    int64_t denseIndex() const { return cell_[0] + cell_[1] * rowStride_ + cell_[2] * planeStride_; }
+
     __m128 loadFace(const float* corner) const
     {
         const auto loadPair = [](const float* pair) { return _mm_castsi128_ps(_mm_loadu_si64(pair)); };
@@ -85,7 +118,6 @@ private:
     int64_t rowStride_;
     int64_t planeStride_;
     int cell_[3]; ///< The lower corner.
-    int64_t index_;
     __m128 bottomWeights_;
     __m128 topWeights_;
 };

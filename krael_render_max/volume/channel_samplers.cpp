@@ -145,9 +145,13 @@ template <WrapMask Wrap>
 /// False when the point is near a border, and nothing is written then.
 [[gnu::always_inline]] inline bool sampleInterior(const BoundSlots& bound, const Vector& p, float* out)
 {
-    if (bound.empty() || !InteriorCube::fitsInside(bound.resolution(), p))
+    if (bound.empty())
         return false;
-    const InteriorCube cube(bound.resolution(), p);
+    const InteriorBounds bounds(bound.resolution());
+    const __m128 point = InteriorBounds::toVector(p);
+    if (!bounds.contains(point))
+        return false;
+    const InteriorCube cube(bounds, point);
     // Dense grids by a loop of their own, which a held grid's call would keep out of registers.
     if (bound.all([](int, const Storage& storage) { return !storage.isVDB; }))
         bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage.data.begin()); });

@@ -130,8 +130,9 @@ private:
             return volume_.sampleChannels(point, sample, plan_.request, nullptr, time_, plan_.sampler);
 
         sample = {{}, point, {}};
-        if (plan_.lookup == Lookup::InlineTrilinear && InteriorCube::fitsInside(volume_.gridSize, point)) [[likely]]
-            readInteriorSlots(volume_, InteriorCube(volume_.gridSize, point), plan_.request, sample.values);
+        const __m128 p = InteriorBounds::toVector(point);
+        if (plan_.lookup == Lookup::InlineTrilinear && plan_.interior.contains(p)) [[likely]]
+            readInteriorSlots(volume_, InteriorCube(plan_.interior, p), plan_.request, sample.values);
         else
             readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
     }

@@ -64,6 +64,8 @@ VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& s
     plan.request = neededChannels(volume, segment, wantsAlbedo);
     plan.sampler = sufficientSampler(volume.params.sampler, ray);
     plan.lookup = sufficientLookup(volume, plan.request, plan.sampler);
+    if (plan.lookup == Lookup::InlineTrilinear)
+        plan.interior = InteriorBounds(volume.gridSize);
 
     // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
     const Vector& d = segment.ray.direction;

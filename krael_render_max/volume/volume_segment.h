@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/interior_cube.h"
 #include "kutils/color.h"
 #include "kutils/flags.h"
 #include "volume/channel_sample.h"
@@ -36,6 +37,7 @@ struct alignas(16) VolumeSegment {
         float length = 0.0f;   ///< Of a step optically, in cells.
         ChannelRequests request;
         Sampler sampler = Sampler::Default;
+        InteriorBounds interior; ///< Of the volume's grid, for `Lookup::InlineTrilinear`.
     };
 
     /// What a march remembers from one step to the next.

@@ -34,6 +34,9 @@ std::vector<Vector> pointsAllAround()
     std::vector<Vector> points;
     for (int i = 0; i < 2000; ++i)
         points.push_back(mulPerAxis({unit(random), unit(random), unit(random)}, kSize.toVector()));
+    const Vector last = (kSize - Vec3i{1, 1, 1}).toVector(); // Where the interior ends, axis by axis.
+    for (const Vector& p : {last, Vector(last.x, 1.5f, 1.5f), Vector(1.5f, last.y, 1.5f), Vector(1.5f, 1.5f, last.z)})
+        points.push_back(p);
     return points;
 }
 
