@@ -36,6 +36,36 @@ TEST(VolumeShaderKraelContract, KeepsTheSlotsOfTheShadeableAndBSDFParts)
     });
 }
 
+// The renderer asks the volume's shade instance for one of its three interfaces by id and calls that part's table;
+// each part's operations follow the four of every interface.
+TEST(VolumeShaderKraelContract, ShadeInstanceKeepsTheSlotsOfEachInterfacePart)
+{
+    using Base = KUtils::KraelShadeInstance;
+    using D = KUtils::DefaultKraelShadeInstance;
+    using O = KUtils::ObjectShadeInstance;
+    using R = KUtils::ReferencedSurface;
+    using S = VolumeShaderKrael::ShadeInst;
+    expectSlots({
+        {"ShadeInst::getInterface", 1, hostSlotOf(&S::getInterface, kDestructor)},
+        {"the base part's length", 5, hostTableLength<Base>(kDestructor)},
+        {"getHitPoint", 5, hostSlotOf(&D::getHitPoint, kDestructor)},
+        {"getShadingNormal", 6, hostSlotOf(&D::getShadingNormal, kDestructor)},
+        {"getContextColor", 7, hostSlotOf(&D::getContextColor, kDestructor)},
+        {"getGeometricNormal", 8, hostSlotOf(&D::getGeometricNormal, kDestructor)},
+        {"the default part's length", 9, hostTableLength<D>(kDestructor)},
+        {"getObjectPoint", 5, hostSlotOf(&O::getObjectPoint, kDestructor)},
+        {"worldToLocalVector", 6, hostSlotOf(&O::worldToLocalVector, kDestructor)},
+        {"worldToLocalPoint", 7, hostSlotOf(&O::worldToLocalPoint, kDestructor)},
+        {"localToWorldVector", 8, hostSlotOf(&O::localToWorldVector, kDestructor)},
+        {"localToWorldPoint", 9, hostSlotOf(&O::localToWorldPoint, kDestructor)},
+        {"getHitVelocity", 10, hostSlotOf(&O::getHitVelocity, kDestructor)},
+        {"getWorldPoint", 11, hostSlotOf(&O::getWorldPoint, kDestructor)},
+        {"the object part's length", 12, hostTableLength<O>(kDestructor)},
+        {"getSurfacePoint", 5, hostSlotOf(&R::getSurfacePoint, kDestructor)},
+        {"the surface part's length", 6, hostTableLength<R>(kDestructor)},
+    });
+}
+
 // The volume's three functions of its own follow the primitive's 21 slots. GCC puts the volume's overrides of its other
 // parts' operations in the primitive's table too, some of them before those three; the hosts' compiler does not.
 TEST(VolumeShaderKraelContract, AddsItsOwnThreeFunctionsBehindThePrimitivesSlots)
