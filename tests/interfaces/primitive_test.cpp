@@ -26,6 +26,15 @@ using Primitive = DynamicPrimitive<KUtils::StaticBox>;
 constexpr std::ptrdiff_t kDestructor = 0;
 constexpr std::ptrdiff_t kNoDestructor = -1; // The registry is never deleted through its table.
 
+// The box tree's owner sets a primitive's owner in the first field after the table pointer; the tree asks that owner
+// whether a ray must enter it by the owner's third pointer-sized field, counting the table pointer.
+constexpr Field kResourceFields[] = {
+    {"owner", sizeof(void*), sizeof(void*)},
+    {"residency", 2 * sizeof(void*), sizeof(void*)},
+};
+INTERFACE_FIELD(Resource, kResourceFields, owner);
+INTERFACE_FIELD(Resource, kResourceFields, residency);
+
 TEST(PrimitiveContract, KeepsTheRenderersSlotsThroughTheWholeChain)
 {
     expectSlots({
