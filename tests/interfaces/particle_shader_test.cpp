@@ -1,5 +1,6 @@
 // The particle shader as the main plug-in drives it: its interface and the data block behind it.
 #include "max/particles/particle_shader_3dsmax.h"
+#include "shaders/particles/particle_shader_krael.h"
 #include "tests/interfaces/layout.h"
 #include "tests/interfaces/tables.h"
 
@@ -74,6 +75,42 @@ TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
         {"table length", 17, hostTableLength<I>(kDestructor)},
     });
     EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the destructor takes the two entries before it";
+}
+
+// The main plug-in reads the built particles through the shader's third part. The shader's own overrides of its other
+// parts' operations add nothing to the primitive's table, where the hosts' compiler gives them no entry.
+TEST(ParticleShaderKraelContract, KeepsTheParticleDataSlotsAndThePrimitivesTable)
+{
+    using D = ICindraFXParticleRendData;
+    using P = ParticleShaderKrael;
+    using V = VolumeShaderKrael;
+    constexpr std::ptrdiff_t kDestructor = 0;
+    const std::ptrdiff_t otherParts[] = {
+        compilerSlotOf(&V::createGridLightCache),
+        compilerSlotOf(&V::releaseVolumeShader),
+        compilerSlotOf(&V::shadeHit),
+        compilerSlotOf(&V::getGeomClassName),
+        compilerSlotOf(&V::getInterface),
+        compilerSlotOf(&V::getOwner),
+        compilerSlotOf(&V::newBSDF),
+        compilerSlotOf(&V::deleteBSDF),
+        compilerSlotOf(&P::getParticleCount),
+        compilerSlotOf(&P::hasChannel),
+        compilerSlotOf(&P::getChannel),
+        compilerSlotOf(&P::getDiffuseColor),
+        compilerSlotOf(&P::ignoresVolume),
+        compilerSlotOf(&P::shade),
+        compilerSlotOf(&P::shadeStoredPoint),
+        compilerSlotOf(&P::shadeIsosurface),
+    };
+    expectSlots({
+        {"getParticleCount", 1, hostSlotOf(&D::getParticleCount, kDestructor)},
+        {"hasChannel", 2, hostSlotOf(&D::hasChannel, kDestructor)},
+        {"getChannel", 3, hostSlotOf(&D::getChannel, kDestructor)},
+        {"the particle data's length", 4, hostTableLength<D>(kDestructor)},
+        {"bindRenderInstance", 23, hostSlotOf(&P::bindRenderInstance, kDestructor, otherParts)},
+        {"the primitive part's length", 24, hostTableLength<P>(kDestructor, otherParts)},
+    });
 }
 
 } // namespace
