@@ -67,6 +67,10 @@ std::ptrdiff_t hostSlotOf(Function member, std::ptrdiff_t destructorSlot,
 /// other. That compiler puts such overloads together, in the reverse order of their declaration, where GCC and MinGW
 /// keep the order of declaration: the function takes the slot of its mirror image in the set. `overloads` are the
 /// compiler slots of the whole set; a set that is not contiguous here gives -1.
+///
+/// The group stands where the class first declares the name, and an override or a non-virtual function of that name
+/// counts as a declaration too; so the answer holds only for a class that declares nothing of that name before the
+/// set. Overloads that a derived class adds form a group of that class's own.
 template <class Function>
 std::ptrdiff_t hostSlotOfOverload(Function member, std::ptrdiff_t destructorSlot,
                                   std::span<const std::ptrdiff_t> overloads)
