@@ -3,10 +3,12 @@
 #include "shaders/particles/particle_shader_krael.h"
 #include "tests/interfaces/layout.h"
 #include "tests/interfaces/tables.h"
+#include "tests/interfaces/volume_parts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -83,26 +85,13 @@ TEST(ParticleShaderKraelContract, KeepsTheParticleDataSlotsAndThePrimitivesTable
 {
     using D = ICindraFXParticleRendData;
     using P = ParticleShaderKrael;
-    using V = VolumeShaderKrael;
     constexpr std::ptrdiff_t kDestructor = 0;
-    const std::ptrdiff_t otherParts[] = {
-        compilerSlotOf(&V::createGridLightCache),
-        compilerSlotOf(&V::releaseVolumeShader),
-        compilerSlotOf(&V::shadeHit),
-        compilerSlotOf(&V::getGeomClassName),
-        compilerSlotOf(&V::getInterface),
-        compilerSlotOf(&V::getOwner),
-        compilerSlotOf(&V::newBSDF),
-        compilerSlotOf(&V::deleteBSDF),
-        compilerSlotOf(&P::getParticleCount),
-        compilerSlotOf(&P::hasChannel),
-        compilerSlotOf(&P::getChannel),
-        compilerSlotOf(&P::getDiffuseColor),
-        compilerSlotOf(&P::ignoresVolume),
-        compilerSlotOf(&P::shade),
-        compilerSlotOf(&P::shadeStoredPoint),
-        compilerSlotOf(&P::shadeIsosurface),
-    };
+    const auto volumeParts = volumeOverridesOfOtherParts();
+    std::vector<std::ptrdiff_t> otherParts(volumeParts.begin(), volumeParts.end());
+    otherParts.insert(otherParts.end(), {compilerSlotOf(&P::getParticleCount), compilerSlotOf(&P::hasChannel),
+                                         compilerSlotOf(&P::getChannel), compilerSlotOf(&P::getDiffuseColor),
+                                         compilerSlotOf(&P::ignoresVolume), compilerSlotOf(&P::shade),
+                                         compilerSlotOf(&P::shadeStoredPoint), compilerSlotOf(&P::shadeIsosurface)});
     expectSlots({
         {"getParticleCount", 1, hostSlotOf(&D::getParticleCount, kDestructor)},
         {"hasChannel", 2, hostSlotOf(&D::hasChannel, kDestructor)},

@@ -3,6 +3,7 @@
 
 #include "shaders/volume_shader_krael.h"
 #include "tests/interfaces/tables.h"
+#include "tests/interfaces/volume_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -71,16 +72,7 @@ TEST(VolumeShaderKraelContract, ShadeInstanceKeepsTheSlotsOfEachInterfacePart)
 TEST(VolumeShaderKraelContract, AddsItsOwnThreeFunctionsBehindThePrimitivesSlots)
 {
     using V = VolumeShaderKrael;
-    const std::ptrdiff_t otherParts[] = {
-        compilerSlotOf(&V::createGridLightCache),
-        compilerSlotOf(&V::releaseVolumeShader),
-        compilerSlotOf(&V::shadeHit),
-        compilerSlotOf(&V::getGeomClassName),
-        compilerSlotOf(&V::getInterface),
-        compilerSlotOf(&V::getOwner),
-        compilerSlotOf(&V::newBSDF),
-        compilerSlotOf(&V::deleteBSDF),
-    };
+    const auto otherParts = volumeOverridesOfOtherParts();
     expectSlots({
         {"shadeAsSurface", 21, hostSlotOf(&V::shadeAsSurface, kDestructor, otherParts)},
         {"acceptsShading", 22, hostSlotOf(&V::acceptsShading, kDestructor, otherParts)},
