@@ -24,7 +24,7 @@ public:
 
     /// The context must be a `RayContext`.
     void shadeHit(KUtils::KraelContext& context) override;
-    bool isOpaque() const override { return !isGlass(); }
+    int isOpaque() const override { return isGlass() ? 0 : 1; }
 
     /// What a shadow ray keeps at each face. Glass casts a tinted shadow instead of a caustic.
     KUtils::Color shadowTransparency() const { return material_.refraction * material_.reflection.complement(); }

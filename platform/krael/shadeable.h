@@ -16,8 +16,9 @@ public:
     virtual void reservedOperation1() {}
     virtual const char* getGeomClassName() const { return ""; }
 
-    /// True promises that no light passes, so that a shadow ray may end without shading the hit.
-    virtual bool isOpaque() const { return false; }
+    /// An odd answer promises that no light passes, so that a shadow ray may end without shading the hit. Only the
+    /// lowest bit counts: callers test it alone, as the renderer does.
+    virtual int isOpaque() const { return 0; }
 };
 
 /// Offered by shadeables that can describe their scattering to the renderer.

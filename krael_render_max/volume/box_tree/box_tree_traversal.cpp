@@ -49,7 +49,7 @@ bool endsSearch(const Query& query)
     if (query.hits)
         return true;
     const KUtils::Shadeable* shadeable = query.hitPrimitive->getShadeable();
-    return shadeable && shadeable->isOpaque();
+    return shadeable && (shadeable->isOpaque() & 1) != 0;
 }
 
 } // namespace
