@@ -11,8 +11,22 @@
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+/// A thread in WaitForMultipleObjects, to be woken by any of its objects.
+struct Watcher {
+    std::mutex mutex;
+    std::condition_variable pinged;
+    bool wasPinged = false;
+};
+
+/// One object's link to a watcher. Lives on the watcher's stack.
+struct WatchLink {
+    Watcher* watcher = nullptr;
+    WatchLink* next = nullptr;
+};
 
 class Waitable {
 public:
@@ -26,8 +40,38 @@ public:
         // Notifies under the lock, because the thread that wakes may close the handle at once.
         const std::lock_guard lock(mutex_);
         signalled_ = signalled;
-        if (signalled)
-            changed_.notify_all();
+        if (!signalled)
+            return;
+        changed_.notify_all();
+        for (WatchLink* link = watchers_; link; link = link->next) {
+            const std::lock_guard pinging(link->watcher->mutex);
+            link->watcher->wasPinged = true;
+            link->watcher->pinged.notify_one();
+        }
+    }
+
+    /// Takes the signal if it is there, as a wait of no time would.
+    bool tryTake()
+    {
+        const std::lock_guard lock(mutex_);
+        const bool taken = signalled_;
+        signalled_ = signalled_ && manualReset_;
+        return taken;
+    }
+
+    void watch(WatchLink& link)
+    {
+        const std::lock_guard lock(mutex_);
+        link.next = std::exchange(watchers_, &link);
+    }
+
+    void unwatch(WatchLink& link)
+    {
+        const std::lock_guard lock(mutex_);
+        WatchLink** at = &watchers_;
+        while (*at != &link)
+            at = &(*at)->next;
+        *at = link.next;
     }
 
     bool wait(DWORD milliseconds)
@@ -45,6 +89,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    WatchLink* watchers_ = nullptr;
     const bool manualReset_;
     bool signalled_;
 };
@@ -67,12 +112,25 @@ public:
 
     void close() override
     {
-        if (wait(0))
-            pthread_join(id_, nullptr);
-        else
-            pthread_detach(id_);
+        if (--handles_ == 0) {
+            if (wait(0))
+                pthread_join(id_, nullptr);
+            else
+                pthread_detach(id_);
+        }
         release();
     }
+
+    /// A second handle to the same thread.
+    HANDLE duplicate()
+    {
+        ++handles_;
+        ++references_;
+        return static_cast<Waitable*>(this);
+    }
+
+    /// The thread that calls, when CreateThread made it.
+    static Thread* current() { return current_; }
 
     bool setAffinity(const cpu_set_t& processors)
     {
@@ -85,6 +143,7 @@ private:
     static void* run(void* self)
     {
         Thread& thread = *static_cast<Thread*>(self);
+        current_ = &thread;
         thread.body_(thread.argument_);
         thread.setSignalled(true);
         thread.release();
@@ -100,8 +159,15 @@ private:
     LPTHREAD_START_ROUTINE body_;
     void* argument_;
     pthread_t id_ = {};
-    std::atomic<int> references_ = 2;
+    std::atomic<int> references_ = 2; ///< The handles, and the running body.
+    std::atomic<int> handles_ = 1;
+    static thread_local Thread* current_;
 };
+
+thread_local Thread* Thread::current_ = nullptr;
+
+/// What GetCurrentThread gives, as on Windows.
+const HANDLE kCurrentThreadPseudoHandle = reinterpret_cast<HANDLE>(-2);
 
 constexpr int kMaskBits = 64;
 
@@ -141,6 +207,44 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
     return waitable(object)->wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds)
+{
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || waitAll ||
+        std::find(objects, objects + count, nullptr) != objects + count)
+        return WAIT_FAILED;
+
+    Watcher watcher;
+    WatchLink links[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < count; ++i) {
+        links[i].watcher = &watcher;
+        waitable(objects[i])->watch(links[i]);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    DWORD result = WAIT_TIMEOUT;
+    for (;;) {
+        {
+            const std::lock_guard lock(watcher.mutex);
+            watcher.wasPinged = false; // A signal from here on is seen by the wait below.
+        }
+        DWORD i = 0;
+        while (i < count && !waitable(objects[i])->tryTake())
+            ++i;
+        if (i < count) {
+            result = WAIT_OBJECT_0 + i;
+            break;
+        }
+        std::unique_lock lock(watcher.mutex);
+        const auto isPinged = [&] { return watcher.wasPinged; };
+        if (milliseconds == INFINITE)
+            watcher.pinged.wait(lock, isPinged);
+        else if (!watcher.pinged.wait_until(lock, deadline, isPinged))
+            break;
+    }
+    for (DWORD i = 0; i < count; ++i)
+        waitable(objects[i])->unwatch(links[i]);
+    return result;
+}
+
 BOOL CloseHandle(HANDLE object)
 {
     if (object)
@@ -166,6 +270,22 @@ DWORD GetCurrentThreadId()
 {
     thread_local const auto id = static_cast<DWORD>(gettid());
     return id;
+}
+
+HANDLE GetCurrentThread()
+{
+    return kCurrentThreadPseudoHandle;
+}
+
+BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD)
+{
+    if (source != kCurrentThreadPseudoHandle)
+        return FALSE;
+    if (Thread* thread = Thread::current())
+        *target = thread->duplicate();
+    else // A thread that CreateThread did not make: a handle that is never signalled will do.
+        *target = new (std::nothrow) Waitable(true, false);
+    return *target != nullptr;
 }
 
 HANDLE GetCurrentProcess()

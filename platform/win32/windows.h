@@ -46,6 +46,8 @@ inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+inline constexpr DWORD DUPLICATE_SAME_ACCESS = 2;
 inline constexpr int THREAD_PRIORITY_NORMAL = 0;
 inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
 inline constexpr int THREAD_PRIORITY_IDLE = -15;
@@ -127,6 +129,8 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 /// Waits for an event, or for a thread to end.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+/// Waits for any one of the objects (`waitAll` must be false) and gives WAIT_OBJECT_0 plus its index.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE object);
 
 // Threads
@@ -137,6 +141,11 @@ HANDLE CreateThread(void* security, SIZE_T stackSize, LPTHREAD_START_ROUTINE bod
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 DWORD GetCurrentThreadId();
 HANDLE GetCurrentProcess();
+/// The pseudo handle of the calling thread.
+HANDLE GetCurrentThread();
+/// Only makes a real handle of the calling thread from its pseudo handle.
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
+                     BOOL inherit, DWORD options);
 /// Priorities are accepted and ignored, because Linux would not let us raise a lowered one again.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 BOOL SetThreadPriorityBoost(HANDLE thread, BOOL disable);

@@ -75,6 +75,40 @@ TEST(Win32, OnlyAnAutoResetEventIsUsedUpByAWait)
     }
 }
 
+TEST(Win32, AWaitForAnyOfTwoEventsTakesTheOneThatIsSetAndWakesWhenOneIs)
+{
+    const HANDLE events[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                              CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 2), WAIT_TIMEOUT);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForSingleObject(events[1], 0), WAIT_TIMEOUT);
+
+    std::thread setter([&] {
+        Sleep(20);
+        SetEvent(events[0]);
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, INFINITE), WAIT_OBJECT_0);
+    setter.join();
+    CloseHandle(events[0]);
+    CloseHandle(events[1]);
+}
+
+TEST(Win32, ARealHandleOfTheCurrentThreadIsSignalledWhenItEnds)
+{
+    HANDLE duplicate = nullptr;
+    const auto body = [](void* target) -> DWORD {
+        return DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                               static_cast<HANDLE*>(target), 0, FALSE, DUPLICATE_SAME_ACCESS);
+    };
+    const HANDLE thread = CreateThread(nullptr, 0, body, &duplicate, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(WaitForSingleObject(duplicate, 0), WAIT_OBJECT_0);
+    CloseHandle(duplicate);
+}
+
 TEST(Win32, FileLocksConflictBetweenOpensOfOneProcess)
 {
     const TestSupport::TempDir folder;
