@@ -13,7 +13,7 @@ bool MTComputeParticlesBbox::widen(KUtils::Box& bounds, std::span<const KUtils::
     positions_ = positions;
     splitWork(std::ssize(positions));
     shares_.truncate(0);
-    if (!shares_.setExactSize(jobCount(), {bounds, 0}))
+    if (!shares_.setExactSize(jobCount, {bounds, 0}))
         return false;
     run();
 

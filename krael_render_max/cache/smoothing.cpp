@@ -97,7 +97,7 @@ public:
     void smooth(int passes)
     {
         splitWork(std::max(resolution_.z - 2, 0));
-        if (!gradient_.setExactSize(cellCount(resolution_)) || !jobStart_.setExactSize(jobCount() + 1, 0))
+        if (!gradient_.setExactSize(cellCount(resolution_)) || !jobStart_.setExactSize(jobCount + 1, 0))
             return;
         runPhase(Phase::Gradient);
 

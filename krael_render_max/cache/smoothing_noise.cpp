@@ -56,7 +56,7 @@ public:
 private:
     void visitDense(int jobIndex)
     {
-        for (int64_t z = jobIndex; z < resolution_.z; z += jobCount()) {
+        for (int64_t z = jobIndex; z < resolution_.z; z += jobCount) {
             float* value = &channel_.data[cellIndex(resolution_, {0, 0, int(z)})];
             for (int y = 0; y < resolution_.y; ++y) {
                 for (int x = 0; x < resolution_.x; ++x)
@@ -76,7 +76,7 @@ private:
         float value;
         for (int x, y, z; vdbForEachVoxelStep(grid, gridIndex, iterator, &value, &x, &y, &z);) {
             function_.apply(value, x, y, z);
-            vdbForEachVoxelNext(grid, gridIndex, iterator, jobCount(), true, value);
+            vdbForEachVoxelNext(grid, gridIndex, iterator, jobCount, true, value);
         }
         vdbForEachVoxelEnd(grid, gridIndex, iterator);
     }

@@ -45,12 +45,12 @@ public:
     void gather(CdrArray<FireLightProps>& lights, int threads, const ProgressScope& progress)
     {
         initThreads(threads);
-        if (!CDRUtils::newArray(found_, jobCount()))
+        if (!CDRUtils::newArray(found_, jobCount))
             return;
         splitWork(cellCount(coarse_.size));
         progress.setTotal(cellCount(coarse_.size));
         run(0, progress.callback());
-        for (int i = 0; i < jobCount() && !isAborted(); ++i) {
+        for (int i = 0; i < jobCount && !isAborted(); ++i) {
             if (!lights.appendAll(found_[i]))
                 return;
         }

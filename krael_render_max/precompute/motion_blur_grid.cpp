@@ -53,7 +53,7 @@ public:
     {
         const Slab slab{int(job.rangeStart), int(job.rangeEnd)};
         measureRows(slab);
-        if (barrier() || job.rangeCount() == 0)
+        if (barrier() || job.rangeCount == 0)
             return;
         splatRows(slab);
         normalize(slab);
@@ -256,7 +256,7 @@ bool blur(VolumeShader& volume, int threads, const ProgressScope& progress)
         volume.setProgressText(CDRUtils::CdrString::formatted("Calculating motion blur, pass %d", axis + 2).ptr());
         const int64_t rows = GridRows(volume.gridSize, axis).count;
         job.splitWork(rows);
-        progress.setTotal(rows / job.jobCount());
+        progress.setTotal(rows / job.jobCount);
         job.run(axis, progress.callback());
         if (job.isAborted())
             return false;

@@ -165,7 +165,7 @@ void MTBuildTranspMap::doParallelJob(CDRUtils::Job& job)
     if (!volume_.flags.has(VolumeFlag::GridSet) || sampled_.isEmpty())
         return;
     const int64_t cells = volume_.transparentCells.count();
-    const int64_t step = int64_t(jobCount()) * kBatchCells;
+    const int64_t step = int64_t(jobCount) * kBatchCells;
     for (int64_t first = int64_t(job.index) * kBatchCells; first < cells && !isAborted(); first += step) {
         markBatch(first, int(std::min<int64_t>(kBatchCells, cells - first)));
         if (job.index == 0)

@@ -28,7 +28,7 @@ protected:
 /// The thread that each job of one run is on.
 std::vector<DWORD> threadsOf(CdrParallel& pass)
 {
-    std::vector<DWORD> threads(pass.jobCount());
+    std::vector<DWORD> threads(pass.jobCount);
     pass.runWithHolder([&](Job& job) { threads[job.index] = GetCurrentThreadId(); });
     return threads;
 }
@@ -155,7 +155,7 @@ TEST(ParallelSetUp, WithoutMemoryForThreadsTheWorkIsStillDone)
     forEachFailingAllocation([](const FailAllocation&) {
         const ScopedThreadPool pool;
         std::atomic<std::int64_t> items;
-        LambdaPass pass("Starved", [&](Job& job) { items += job.owner->barrier() ? 0 : job.rangeCount(); });
+        LambdaPass pass("Starved", [&](Job& job) { items += job.owner->barrier() ? 0 : job.rangeCount; });
         pass.initThreads(2);
         pass.splitWork(10);
         pass.run();
@@ -183,9 +183,9 @@ TEST(ParallelSetUp, APassFollowsTheGlobalManagerAsItComesAndGoes)
             EXPECT_THAT(log.text(), HasSubstr("[ERROR] A different thread manager was set"));
         }
         EXPECT_EQ(getGlobalThreadManager(), &pool.manager());
-        EXPECT_EQ(pass.jobCount(), 1);
+        EXPECT_EQ(pass.jobCount, 1);
     }
-    EXPECT_EQ(pass.jobCount(), 0);
+    EXPECT_EQ(pass.jobCount, 0);
     pass.splitWork(5);
     EXPECT_EQ(threadsOf(pass), caller);
 }
@@ -215,7 +215,7 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-TEST(ParallelSetUp, AJobThatIsLateToLeaveIsWaitedFor)
+TEST(ParallelSetUp, APoolThatIsSlowToStartItsThreadsIsWaitedForBeforeTheFirstRun)
 {
     struct Late : CdrParallel {
         using CdrParallel::CdrParallel;
@@ -228,8 +228,9 @@ TEST(ParallelSetUp, AJobThatIsLateToLeaveIsWaitedFor)
     {
         Late pass(&pool);
         pass.initThreads(2);
+        EXPECT_THAT(threadsOf(pass), Each(testing::Ne(GetCurrentThreadId())));
     } // Its jobs are freed only once their threads have let go of them.
-    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Job of Late did not exit properly!\n"));
+    EXPECT_THAT(log.text(), testing::Not(HasSubstr("[ERROR]")));
 }
 
 } // namespace

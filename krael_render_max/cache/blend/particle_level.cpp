@@ -78,7 +78,7 @@ public:
     {
         // The costly cells lie together along the surface, so the jobs take turns instead of ranges.
         Scratch scratch;
-        for (int64_t index = job.index; index < cells_.cells.count(); index += jobCount()) {
+        for (int64_t index = job.index; index < cells_.cells.count(); index += jobCount) {
             if (!fillCell(cellAt(cells_.resolution, index), scratch))
                 return abort();
         }

@@ -57,7 +57,7 @@ public:
         cellPass(job);
 
         Pending pending;
-        if (!pending.values.setExactSize(job.rangeCount()) || !pending.isSet.resize(job.rangeCount())) {
+        if (!pending.values.setExactSize(job.rangeCount) || !pending.isSet.resize(job.rangeCount)) {
             CDRUtils::logMessage("Out-of-memory during particlesToArray buffer initialization\n");
             abort();
         }
@@ -81,7 +81,7 @@ private:
     /// Gives each voxel the mean of the particles inside it.
     void cellPass(const CDRUtils::Job& job)
     {
-        for (int64_t index = job.index; index < cells_.cells.count(); index += jobCount()) {
+        for (int64_t index = job.index; index < cells_.cells.count(); index += jobCount) {
             const VoxelFLIP& cell = cells_.cells[index];
             if (cell.count == 0)
                 continue;
@@ -129,7 +129,7 @@ private:
             return false;
 
         // Bits left from an earlier pass only store the same value again.
-        for (int64_t i = 0; i < job.rangeCount(); ++i) {
+        for (int64_t i = 0; i < job.rangeCount; ++i) {
             if (pending.isSet.test(i))
                 store(job.rangeStart + i, pending.values[i]);
         }

@@ -110,6 +110,9 @@ SGResult SGCompressor<Axes>::runTask(Task task)
     nextBlock_ = 0;
     initThreads(requestedJobs_);
     run(int(task));
+    // No job ran because the pass could not get its own memory.
+    if (result_ == SGResult::JobsNotRun && abortFlag)
+        return SGResult::OutOfMemory;
     return result_;
 }
 

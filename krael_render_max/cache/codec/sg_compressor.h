@@ -15,8 +15,11 @@ namespace CDRUtils {
 /// `Axes` is the number of axes along which values are predicted: 3 in the grids of old caches, otherwise 1.
 ///
 /// An object serves any number of streams, one at a time. It takes no threads until it meets a multi-block stream.
+///
+/// Not final: the module that made a frame's decoder may not be the one that frees it, and only a call through the
+/// table reaches the destructor of the module that listed the pass as live.
 template <int Axes>
-class SGCompressor final : public CdrParallel {
+class SGCompressor : public CdrParallel {
 public:
     /// One block to encode.
     struct Source {

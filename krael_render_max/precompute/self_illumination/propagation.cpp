@@ -25,7 +25,7 @@ bool MTCalcSelfIllumMap::illuminate(KUtils::Color* map, int threads, KUtils::Pro
         return true;
 
     initThreads(threads);
-    if (!workspaces_.setExactSize(jobCount()) || !light_.allocate(cellCount(medium_.size), mostLightInACell()))
+    if (!workspaces_.setExactSize(jobCount) || !light_.allocate(cellCount(medium_.size), mostLightInACell()))
         return false;
     map_ = map;
     splitWork(cellCount(medium_.size));
@@ -75,7 +75,7 @@ void MTCalcSelfIllumMap::doParallelJob(CDRUtils::Job& job)
         return;
 
     int done = 0;
-    for (size_t i = job.index; i < sources_.size(); i += jobCount()) {
+    for (size_t i = job.index; i < sources_.size(); i += jobCount) {
         propagateCell(own, sources_[i]);
         if (own.overrun)
             abort();

@@ -129,7 +129,7 @@ private:
 
         return CDRUtils::parallelFor("OptimizeBubbleSizes", count, progress_, [&](CDRUtils::Job& job) {
             int taken = 0;
-            for (int64_t sphere = job.index; sphere < count; sphere += job.owner->jobCount()) {
+            for (int64_t sphere = job.index; sphere < count; sphere += job.owner->jobCount) {
                 if (taken++ % kParticleBatchSize == 0) {
                     if (job.owner->isAborted())
                         return;

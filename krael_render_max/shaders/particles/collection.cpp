@@ -41,7 +41,7 @@ public:
     /// The jobs share out the channels, because each may have to be decompressed.
     void prepareSystem() const
     {
-        const auto isMine = [&](int task) { return task % job_.owner->jobCount() == job_.index; };
+        const auto isMine = [&](int task) { return task % job_.owner->jobCount == job_.index; };
         const bool variesWeights = options_.pvar != 0.0f && shader_.settings.mode == ParticleMode::Cells;
         HostParticleSystem& system = *source_.system;
         if (isMine(0))
@@ -85,7 +85,7 @@ private:
     void reserveShare()
     {
         const KUtils::DispensableMemory onlyFaster;
-        const int count = KUtils::saturatingCast(double(job_.rangeCount()) * std::min(1.0f, options_.cntmul));
+        const int count = KUtils::saturatingCast(double(job_.rangeCount) * std::min(1.0f, options_.cntmul));
         const auto reserve = [count](auto& column, bool isUsed = true) {
             if (isUsed && count > 0)
                 (void)column.reserve(count, true);

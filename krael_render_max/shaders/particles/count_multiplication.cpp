@@ -151,7 +151,7 @@ int ParticleShaderCommon::multiplyCount(float cntmul, KUtils::ProgressCallback* 
     std::atomic<bool> gatherFailed = false;
     const auto multCountMT = [&](CDRUtils::Job& job) {
         Multiplier multiplier(raw, tree, settings, cntmul);
-        if (!multiplier.reserve(job.rangeCount()))
+        if (!multiplier.reserve(job.rangeCount))
             return abort();
         if (forEachParticle(job, [&](int source) { return multiplier.multiply(source); }) &&
             !merge_.merge(job, raw, multiplier.added))
