@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 native_packages=(g++ cmake ninja-build ccache zlib1g-dev googletest libtomlplusplus-dev libcli11-dev libstb-dev
-                 libtinyexr-dev libopenvdb-dev libboost-dev)
+                 libtinyexr-dev libopenvdb-dev libboost-dev
+                 locales-all) # Two tests print numbers under a locale with a decimal comma.
 windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb fonts-liberation)
 format_packages=(clang-format git)
 bench_packages=(libbenchmark-dev libnanoflann-dev libembree-dev libfftw3-dev libopenvdb-tools)
