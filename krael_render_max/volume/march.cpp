@@ -35,7 +35,9 @@ bool isUsableStep(float length)
     return length > 0.0f && length < std::numeric_limits<float>::infinity();
 }
 
-/// One call of `VolumeShader::shade`: tries candidate after candidate until one can be seen.
+/// One call of `VolumeShader::shade`: tries candidate after candidate until one can be seen. A `kPlain` step serves
+/// a segment whose plan is plain, and so never asks about what such a segment cannot meet.
+template <bool kPlain>
 class Step {
 public:
     Step(VolumeShader& volume, VolumeSegment& segment, VolumeShader::Illuminator& illuminator, float time,
@@ -50,7 +52,7 @@ public:
             const Vector point = samplePoint();
             if (!isInTransparentCell(point) && evaluate(point))
                 return true;
-            if (flags_.has(VolumeFlag::RayBending)) { // The ray turns at every step, visible or not.
+            if (!kPlain && flags_.has(VolumeFlag::RayBending)) { // The ray turns at every step, visible or not.
                 segment_.clearStep();
                 return true;
             }
@@ -116,7 +118,7 @@ private:
         VolumeSegment::March& march = segment_.march;
         if (isChosenAtRandom())
             march.inverseOpacity = inverseOrZero(candidate.opacity.r);
-        if (plan_.allOrNothing && !stopsRay(candidate))
+        if (isAllOrNothing() && !stopsRay(candidate))
             return false;
         march.point = point;
         march.stepLength = plan_.length;
@@ -138,7 +140,12 @@ private:
     }
 
     /// Whether the step or the integrator will pick samples by their opacity instead of compositing them.
-    bool isChosenAtRandom() const { return plan_.allOrNothing || segment_.flags.has(SegmentFlag::Probabilistic); }
+    bool isChosenAtRandom() const
+    {
+        return !kPlain && (plan_.allOrNothing || segment_.flags.has(SegmentFlag::Probabilistic));
+    }
+
+    bool isAllOrNothing() const { return !kPlain && plan_.allOrNothing; }
 
     bool isNegligible(const Color& opacity) const
     {
@@ -148,6 +155,9 @@ private:
     /// False when the candidate is too thin to matter.
     bool findOpacity(Candidate& candidate, const Vector& point) const
     {
+        if constexpr (kPlain)
+            return findPlainOpacity(candidate);
+
         Color& opacity = candidate.opacity;
         opacity = Appearance::smokeOpacity(volume_, candidate.sample, plan_.length);
         if (!segment_.wantsColor())
@@ -169,6 +179,18 @@ private:
                 opacity = faded(opacity, candidate.fade);
         }
         opacity = opacity.map([](float channel) { return channel > 1.0f ? 1.0f : channel; });
+        return true;
+    }
+
+    /// `findOpacity` for a plain segment, whose smoke is as opaque in every channel. The same steps on one channel.
+    bool findPlainOpacity(Candidate& candidate) const
+    {
+        float opacity = Appearance::channelOpacity(volume_, candidate.sample, plan_.length);
+        if (!segment_.wantsColor())
+            opacity *= params_.shadowOpacityScale;
+        if (opacity <= plan_.length * params_.skiptransp)
+            return false;
+        candidate.opacity = Color(opacity > 1.0f ? 1.0f : opacity);
         return true;
     }
 
@@ -211,6 +233,9 @@ private:
 
     bool emitColor(Candidate& candidate)
     {
+        if constexpr (kPlain)
+            return emitPlainColor(candidate);
+
         if (volume_.hasFire(FireOpacityMode::OwnOpacity) && !plan_.allOrNothing && !applyFireOpacity(candidate))
             return false;
         if (volume_.hasFire(FireOpacityMode::FullyVisible) && !applyGlow(candidate))
@@ -221,12 +246,29 @@ private:
         if (!segment_.flags.has(SegmentFlag::Probabilistic))
             PointShading::shadePoint(volume_, segment_, illuminator_, time_, plan_.allOrNothing, candidate.fade,
                                      candidate.sample);
+        keepClearOfEnd();
+        return true;
+    }
 
-        // As geometry, the last hit must lie clearly before the surface that ends the ray.
+    /// As geometry, the last hit must lie clearly before the surface that ends the ray.
+    void keepClearOfEnd()
+    {
         constexpr float kClearanceInSteps = 0.02f;
         if (segment_.isFinished() && flags_.has(VolumeFlag::Jitter) &&
             !flags_.hasAny({VolumeFlag::RayBending, VolumeFlag::Atmospheric}))
             segment_.ray.t = std::min(segment_.ray.t, segment_.ray.tEnd - kClearanceInSteps * plan_.distance);
+    }
+
+    /// `emitColor` for a plain segment: its fire is weighted by the smoke's opacity, as `shadePoint` weights it.
+    bool emitPlainColor(const Candidate& candidate)
+    {
+        segment_.opacity = candidate.opacity;
+        segment_.march.fireOpacity = false;
+        segment_.color = PointShading::isEmissionReplacedByLights(volume_, illuminator_)
+                             ? kBlack
+                             : Appearance::untexturedEmission(volume_, candidate.sample) * segment_.opacity;
+        PointShading::shadeBeyondEmission(volume_, segment_, illuminator_, time_, false, candidate.sample);
+        keepClearOfEnd();
         return true;
     }
 
@@ -290,7 +332,9 @@ private:
             segment.march.transmittance = kWhite;
         }
     }
-    return Step(*this, segment, illuminator, time, albedo).take();
+    if (segment.plan.plain)
+        return Step<true>(*this, segment, illuminator, time, albedo).take();
+    return Step<false>(*this, segment, illuminator, time, albedo).take();
 }
 
 bool VolumeShader::shadeIsosurface(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep)

@@ -53,6 +53,16 @@ Lookup sufficientLookup(const VolumeShader& volume, ChannelRequests request, Sam
                                                                                : Lookup::Plain;
 }
 
+/// Whether the march can leave out, at every step, what only textures, ray bending, border fades, fire of its own
+/// opacity and randomly chosen samples need.
+bool isPlain(const VolumeShader& volume, const VolumeSegment& segment, const VolumeSegment::Plan& plan)
+{
+    const VolumeFlags extras = kShadingTextures | VolumeFlag::RayBending;
+    return !plan.allOrNothing && !segment.flags.has(SegmentFlag::Probabilistic) && !volume.flags.hasAny(extras) &&
+           !volume.hasFire(FireOpacityMode::OwnOpacity) && !volume.hasFire(FireOpacityMode::FullyVisible) &&
+           !(volume.params.borderFade > 0.0f);
+}
+
 } // namespace
 
 VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& segment, ShadingFlags ray,
@@ -64,6 +74,7 @@ VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& s
     plan.request = neededChannels(volume, segment, wantsAlbedo);
     plan.sampler = sufficientSampler(volume.params.sampler, ray);
     plan.lookup = sufficientLookup(volume, plan.request, plan.sampler);
+    plan.plain = isPlain(volume, segment, plan);
     if (plan.lookup == Lookup::InlineTrilinear)
         plan.interior = InteriorBounds(volume.gridSize);
 

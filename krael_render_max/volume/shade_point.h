@@ -32,6 +32,18 @@ inline bool isEmissionReplacedByLights(const VolumeShader& volume, const VolumeS
     return (probabilistic ? emission * segment.march.inverseOpacity : emission) * fade;
 }
 
+/// What follows once the step's colour holds its fire: the render elements and the smoke's lighting.
+[[gnu::always_inline]] inline void shadeBeyondEmission(VolumeShader& volume, VolumeSegment& segment,
+                                                       VolumeShader::Illuminator& illuminator, float time,
+                                                       bool probabilistic, const ChannelSample& sample)
+{
+    illuminator.setVolume(&volume);
+    if (!illuminator.renderElementMask.isEmpty())
+        writeUnlitElements(volume, segment, illuminator, time, probabilistic);
+    if (volume.flags.has(VolumeFlag::Diffuse) && !segment.march.fireOpacity)
+        addSmoke(volume, segment, illuminator, sample);
+}
+
 [[gnu::always_inline]] inline void shadePoint(VolumeShader& volume, VolumeSegment& segment,
                                               VolumeShader::Illuminator& illuminator, float time, bool probabilistic,
                                               float fade, const ChannelSample& sample)
@@ -41,12 +53,7 @@ inline bool isEmissionReplacedByLights(const VolumeShader& volume, const VolumeS
                             ? KUtils::kBlack
                             : weightedEmission(volume, segment, sample, probabilistic, fade);
     }
-
-    illuminator.setVolume(&volume);
-    if (!illuminator.renderElementMask.isEmpty())
-        writeUnlitElements(volume, segment, illuminator, time, probabilistic);
-    if (volume.flags.has(VolumeFlag::Diffuse) && !segment.march.fireOpacity)
-        addSmoke(volume, segment, illuminator, sample);
+    shadeBeyondEmission(volume, segment, illuminator, time, probabilistic, sample);
 }
 
 } // namespace PointShading
