@@ -131,6 +131,12 @@ TEST(ColorRay, EveryWayOfReadingTheGridGivesTheSamePicture)
     volume.params.motionBlur = false;
     EXPECT_EQ(ray.shade({&volume}).color, expected);
 
+    // A texture that changes nothing sends the march the long way, past all that a plain one leaves out.
+    volume.flags.set(VolumeFlag::TransparencyModulated);
+    volume.texture = [](auto...) { return kWhite; };
+    EXPECT_EQ(ray.shade({&volume}).color, expected);
+    volume.flags.clear(VolumeFlag::TransparencyModulated);
+
     volume.setChannelSource(nullptr, ChannelSlot::Transparency,
                             heldCopy(volume.channelSlots[ChannelSlot::Transparency]));
     EXPECT_THAT(ray.shade({&volume}).color, IsNear(expected, 1e-4f));
