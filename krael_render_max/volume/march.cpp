@@ -77,10 +77,11 @@ private:
         return true;
     }
 
-    Vector samplePoint() const
+    Vector samplePoint() const { return samplePointAt(segment_.ray.t); }
+
+    Vector samplePointAt(float t) const
     {
-        const GridRay& ray = segment_.ray;
-        return ray.at(flags_.has(VolumeFlag::Jitter) ? ray.t - plan_.distance * illuminator_.jitter : ray.t);
+        return segment_.ray.at(flags_.has(VolumeFlag::Jitter) ? t - plan_.distance * illuminator_.jitter : t);
     }
 
     /// The map marks the cell at which the sampler's stencil is anchored: the nearest for the spline, else the lower.
@@ -133,10 +134,55 @@ private:
 
         sample = {{}, point, {}};
         const __m128 p = InteriorBounds::toVector(point);
-        if (plan_.lookup == Lookup::InlineTrilinear && plan_.interior.contains(p)) [[likely]]
-            readInteriorSlots(volume_, InteriorCube(plan_.interior, p), plan_.request, sample.values);
+        if (plan_.lookup == Lookup::InlineTrilinear) [[likely]] {
+            if (plan_.sharedSlotCount > 0 ? readSharedChannel(p, sample.values) : readInterior(p, sample.values))
+                return;
+        }
+        readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
+    }
+
+    /// False when the point is not inside the grid's interior.
+    bool readInterior(__m128 p, float* values) const
+    {
+        if (!plan_.interior.contains(p))
+            return false;
+        readInteriorSlots(volume_, InteriorCube(plan_.interior, p), plan_.request, values);
+        return true;
+    }
+
+    /// `readInterior` for a request of one channel, which it reads ahead for the next step.
+    bool readSharedChannel(__m128 p, float* values) const
+    {
+        VolumeSegment::Plan::Lookahead& ahead = plan_.lookahead;
+        const GridChannelStorage<float>& channel = *plan_.sharedChannel;
+        float sum;
+        if (isSamePoint(ahead.point, p))
+            sum = ahead.sum;
+        else if (plan_.interior.contains(p))
+            sum = InteriorCube(plan_.interior, p).sum(channel);
         else
-            readSlots(volume_, sample.gridPoint, plan_.request, channelSampler(plan_.sampler), sample.values);
+            return false;
+        for (int i = 0; i < plan_.sharedSlotCount; ++i)
+            values[plan_.sharedSlots[i]] = volume_.channelMapping[plan_.sharedSlots[i]](sum);
+
+        // Where `take` samples next, unless the segment ends or another's first step draws a new jitter first. The
+        // reader library's grids are not read ahead, as a call costs more than the wait.
+        if (channel.isVDB)
+            return true;
+        const __m128 next = InteriorBounds::toVector(samplePointAt(advanceDistance(segment_.ray.t, plan_.distance)));
+        if (plan_.interior.contains(next)) {
+            ahead.point = next;
+            ahead.sum = InteriorCube(plan_.interior, next).sum(channel.data.begin());
+        } else {
+            ahead = {};
+        }
+        return true;
+    }
+
+    /// Bit for bit, so that a sum read ahead is used only where it is exactly the one to read.
+    static bool isSamePoint(__m128 a, __m128 b)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))) == 0xFFFF;
     }
 
     /// Whether the step or the integrator will pick samples by their opacity instead of compositing them.

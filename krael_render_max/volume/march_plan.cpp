@@ -53,6 +53,23 @@ Lookup sufficientLookup(const VolumeShader& volume, ChannelRequests request, Sam
                                                                                : Lookup::Plain;
 }
 
+/// Whether the requested slots all hold the same channel, and which.
+void findSharedChannel(const VolumeShader& volume, ChannelRequests request, VolumeSegment::Plan& plan)
+{
+    for (int slot = 0; slot < ChannelSlot::kMappedCount; ++slot) {
+        const GridChannelProxy<float>& channel = volume.channelSlots[slot];
+        if (!(request.bits() >> slot & 1))
+            continue;
+        if (!channel.valid || (plan.sharedChannel && channel.storage != plan.sharedChannel)) {
+            plan.sharedChannel = nullptr;
+            plan.sharedSlotCount = 0;
+            return;
+        }
+        plan.sharedChannel = channel.storage;
+        plan.sharedSlots[plan.sharedSlotCount++] = uint8_t(slot);
+    }
+}
+
 /// Whether the march can leave out, at every step, what only textures, ray bending, border fades, fire of its own
 /// opacity and randomly chosen samples need.
 bool isPlain(const VolumeShader& volume, const VolumeSegment& segment, const VolumeSegment::Plan& plan)
@@ -75,8 +92,10 @@ VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& s
     plan.sampler = sufficientSampler(volume.params.sampler, ray);
     plan.lookup = sufficientLookup(volume, plan.request, plan.sampler);
     plan.plain = isPlain(volume, segment, plan);
-    if (plan.lookup == Lookup::InlineTrilinear)
+    if (plan.lookup == Lookup::InlineTrilinear) {
         plan.interior = InteriorBounds(volume.gridSize);
+        findSharedChannel(volume, plan.request, plan);
+    }
 
     // The ray advances by the set step along its fastest axis, so it meets every slice of cells equally often.
     const Vector& d = segment.ray.direction;

@@ -6,7 +6,9 @@
 #include "volume/channel_sample.h"
 #include "volume/grid_ray.h"
 
+#include <array>
 #include <cstdint>
+#include <limits>
 
 class VolumeShader;
 
@@ -39,6 +41,20 @@ struct alignas(16) VolumeSegment {
         ChannelRequests request;
         Sampler sampler = Sampler::Default;
         InteriorBounds interior; ///< Of the volume's grid, for `Lookup::InlineTrilinear`.
+        /// For `Lookup::InlineTrilinear`, when all the requested slots hold the same channel: that channel, and
+        /// the slots. Such a lookup sums one cube.
+        const GridChannelStorage<float>* sharedChannel = nullptr;
+        std::array<uint8_t, ChannelSlot::kMappedCount> sharedSlots{};
+        int32_t sharedSlotCount = 0;
+
+        /// That channel's cube sum at the point where the next step will most likely sample, read ahead so that
+        /// the memory's answer is there when the step needs it. The point is `InteriorBounds::toVector` of it; its
+        /// fourth lane is 0 then, and NaN while there is none.
+        struct Lookahead {
+            __m128 point = _mm_set_ps(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f);
+            float sum = 0.0f;
+        };
+        mutable Lookahead lookahead;
     };
 
     /// What a march remembers from one step to the next.

@@ -142,6 +142,36 @@ TEST(ColorRay, EveryWayOfReadingTheGridGivesTheSamePicture)
     EXPECT_THAT(ray.shade({&volume}).color, IsNear(expected, 1e-4f));
 }
 
+TEST(ColorRay, ReadingTheGridAheadChangesNothing)
+{
+    // One channel gives the smoke and, through a ramp, the fire, so that a march reads it a step ahead. When the
+    // second volume's first step draws a new jitter, the first volume's next sample is not where it read.
+    std::vector<Color> ramp;
+    for (int i = 0; i < kRampSize; ++i)
+        ramp.push_back(kFire * (float(i) / kRampSize));
+    const auto smoke = makeChannel<float>(kBar, [](const Vector& p) { return 0.1f + 0.05f * std::sin(p.x + 2 * p.y); });
+    TestVolume first(kBar), second(kBar);
+    second.place(Transform::translation({10, 0, 0}));
+    for (TestVolume* volume : {&first, &second}) {
+        volume->flags.set({VolumeFlag::Emission, VolumeFlag::Jitter});
+        volume->emissionRamp = ramp.data();
+        volume->params.channelUseMask = ChannelRequest::Emission;
+        volume->setChannelSource(nullptr, ChannelSlot::Emission, smoke);
+        volume->setChannelSource(nullptr, ChannelSlot::Transparency, smoke);
+    }
+    const TestRay ray{.start = {-1.0f, 1.3f, 1.6f}, .end = {40.0f, 2.2f, 2.4f}};
+    const Shaded plain = TestRay(ray).shade({&first, &second});
+
+    // A texture that changes nothing sends the march the long way, which reads each sample where it is.
+    for (TestVolume* volume : {&first, &second}) {
+        volume->flags.set(VolumeFlag::TransparencyModulated);
+        volume->texture = [](auto...) { return kWhite; };
+    }
+    const Shaded longWay = TestRay(ray).shade({&first, &second});
+    EXPECT_EQ(plain.color, longWay.color);
+    EXPECT_EQ(plain.alpha, longWay.alpha);
+}
+
 TEST(ColorRay, FireModes)
 {
     TestVolume volume(kBar, constant(0.0f));
