@@ -355,15 +355,13 @@ private:
     Color* const albedo_;
 };
 
-} // namespace
-
-[[gnu::flatten]] bool VolumeShader::shade(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep,
-                                          Color* albedo)
+/// `VolumeShader::shade` for the first step of a segment, and for every step of one that is not plain.
+[[gnu::noinline, gnu::flatten]] bool shadeInGeneral(VolumeShader& volume, VolumeSegment& segment,
+                                                    VolumeShader::Illuminator& illuminator, float time, bool firstStep,
+                                                    Color* albedo)
 {
-    if (!flags.has(VolumeFlag::Diffuse))
-        albedo = nullptr;
     if (firstStep || !segment.plan.made)
-        segment.plan = planMarch(*this, segment, illuminator.flags, albedo != nullptr);
+        segment.plan = planMarch(volume, segment, illuminator.flags, albedo != nullptr);
     if (!isUsableStep(segment.plan.length)) {
         segment.flags.set(SegmentFlag::Finished);
         segment.clearStep();
@@ -371,7 +369,7 @@ private:
     }
 
     if (firstStep) {
-        if (flags.has(VolumeFlag::Jitter))
+        if (volume.flags.has(VolumeFlag::Jitter))
             illuminator.jitter = illuminator.nextRandom();
         if (segment.plan.allOrNothing) {
             segment.march.threshold = illuminator.nextRandom();
@@ -379,8 +377,24 @@ private:
         }
     }
     if (segment.plan.plain)
-        return Step<true>(*this, segment, illuminator, time, albedo).take();
-    return Step<false>(*this, segment, illuminator, time, albedo).take();
+        return Step<true>(volume, segment, illuminator, time, albedo).take();
+    return Step<false>(volume, segment, illuminator, time, albedo).take();
+}
+
+} // namespace
+
+/// Nearly every step of a render is a plain segment's after its first. They are taken here, and the rest apart, so
+/// that they have few registers to save and restore.
+[[gnu::flatten]] bool VolumeShader::shade(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep,
+                                          Color* albedo)
+{
+    if (!flags.has(VolumeFlag::Diffuse))
+        albedo = nullptr;
+    // `VolumeSegment::init` leaves the last plan in place, marked as not made. A plain plan's steps are usable.
+    const VolumeSegment::Plan& plan = segment.plan;
+    if (firstStep || !(plan.made && plan.plain)) [[unlikely]]
+        return shadeInGeneral(*this, segment, illuminator, time, firstStep, albedo);
+    return Step<true>(*this, segment, illuminator, time, albedo).take();
 }
 
 bool VolumeShader::shadeIsosurface(VolumeSegment& segment, Illuminator& illuminator, float time, bool firstStep)

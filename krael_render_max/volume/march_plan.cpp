@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using KUtils::Vector;
 using Lookup = VolumeSegment::Lookup;
@@ -102,5 +103,7 @@ VolumeSegment::Plan planMarch(const VolumeShader& volume, const VolumeSegment& s
     const float cells = segment.wantsColor() ? volume.params.rendstep : volume.params.rendshadstep;
     plan.distance = cells / std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)});
     plan.length = plan.distance * segment.directionLength * segment.lengthScale;
+    // Then `VolumeShader::shade` need not ask at every later step whether the march can get anywhere.
+    plan.plain = plan.plain && plan.length > 0.0f && plan.length < std::numeric_limits<float>::infinity();
     return plan;
 }

@@ -34,7 +34,8 @@ struct alignas(16) VolumeSegment {
     struct Plan {
         bool made = false;
         bool allOrNothing = false; ///< Clear up to one sample, chosen at random by its opacity, and opaque there.
-        bool plain = false;        ///< Composites every sample of smoke and fire that no texture or fade touches.
+        /// Composites every sample of smoke and fire that no texture or fade touches, in steps of a usable length.
+        bool plain = false;
         Lookup lookup = Lookup::Full;
         float distance = 0.0f; ///< Of a step along the ray.
         float length = 0.0f;   ///< Of a step optically, in cells.
