@@ -2,6 +2,7 @@
 
 #include "cdrutils/log.h"
 #include "volume/atmos_ray.h"
+#include "volume/color_lanes.h"
 #include "volume/fast_math.h"
 
 #include <algorithm>
@@ -125,29 +126,32 @@ void AtmosRay::marchInOrder(Visit&& visit)
 AtmosRay::Radiance AtmosRay::Shade()
 {
     ElementSums elements(illuminator_);
-    Color color = kBlack;
-    Color transmittance = illuminator_.transmittance = kWhite;
+    illuminator_.transmittance = kWhite;
+    // In vector lanes, as every step of every segment updates them.
+    __m128 color = _mm_setzero_ps();
+    __m128 transmittance = _mm_set1_ps(1.0f);
 
     marchInOrder([&](VolumeSegment& segment) {
         if (!hasPositiveChannel(segment.opacity) && !hasPositiveChannel(segment.color))
             return true;
 
         attenuateByMedium(segment, illuminator_);
-        const Color weight = transmittance * giFactor(segment, illuminator_);
-        color += segment.color * weight;
-        illuminator_.addLightSelect(weight);
-        elements.add(segment, transmittance);
+        const __m128 weight = _mm_mul_ps(transmittance, _mm_set1_ps(giFactor(segment, illuminator_)));
+        color = _mm_add_ps(color, _mm_mul_ps(ColorLanes::load(segment.color), weight));
+        illuminator_.addLightSelect(ColorLanes::toColor(weight));
+        elements.add(segment, ColorLanes::toColor(transmittance));
 
-        illuminator_.transmittance = transmittance *= transmittanceOf(segment.opacity);
-        if (!(transmittance.maxComponent() < segment.volume->params.stoptransp))
+        transmittance = _mm_mul_ps(transmittance, ColorLanes::transmittanceOf(ColorLanes::load(segment.opacity)));
+        ColorLanes::store(illuminator_.transmittance, transmittance);
+        if (!(ColorLanes::maxComponent(transmittance) < segment.volume->params.stoptransp))
             return true;
-        transmittance = kBlack;
+        transmittance = _mm_setzero_ps();
         return false;
     });
 
-    const Color alpha = transmittanceOf(transmittance);
+    const Color alpha = transmittanceOf(ColorLanes::toColor(transmittance));
     elements.finish(alpha, 1.0f);
-    return {color, alpha};
+    return {ColorLanes::toColor(color), alpha};
 }
 
 AtmosRay::Radiance AtmosRay::ShadeProbabilistic(int sampleCount)
