@@ -109,6 +109,23 @@ TEST(Step, AsGeometryItSkipsToTheSmokeAndLeavesTheLightingForLater)
     EXPECT_EQ(std::pair(segment.ray.t, segment.opacity), std::pair(0.8f, kBlack));
 }
 
+TEST(Step, ASegmentStartedAgainInAnotherVolumeStepsAsThatVolumeSays)
+{
+    TestVolume fine(kBar, smokeBeyond10), coarse(kBar, smokeBeyond10);
+    fine.params.rendstep = 1.0f;
+    coarse.params.rendstep = 2.0f;
+    TestIlluminator illuminator;
+    VolumeSegment segment = colorSegment(fine);
+    segment.ray.t = 12.0f;
+    ASSERT_TRUE(fine.shade(segment, illuminator, 0.0f, true));
+    ASSERT_TRUE(fine.shade(segment, illuminator, 0.0f, false));
+    ASSERT_EQ(segment.ray.t, 14.0f);
+
+    segment.init(segment.ray, &coarse, false);
+    ASSERT_TRUE(coarse.shade(segment, illuminator, 0.0f, false));
+    EXPECT_EQ(segment.ray.t, 16.0f);
+}
+
 TEST(Step, AsASurfaceItStopsWhereTheTransmittanceFallsToTheJitter)
 {
     TestVolume volume(kBar, smokeBeyond10);
