@@ -1,9 +1,9 @@
 // The parallel passes: the main plug-in and the bridge drive each other's (the decoders of a shared frame) with their
 // own copies of the non-virtual functions, and delete each other's passes and jobs through the tables.
 
-#include "cache/codec/sg_compressor.h"
 #include "cdrutils/parallel.h"
 #include "tests/interfaces/layout.h"
+#include "tests/interfaces/parallel_table.h"
 #include "tests/interfaces/tables.h"
 #include "tests/support/thread_pool.h"
 
@@ -18,29 +18,7 @@ using namespace Interfaces;
 using namespace CDRUtils;
 
 constexpr std::ptrdiff_t kDestructor = 0;
-constexpr std::size_t kTable = 8;       ///< The table pointer comes first.
-constexpr std::size_t kArrayBytes = 32; ///< An array indexed by int, as the array's own table gives it.
-
-constexpr NaturalField kPassFields[] = {
-    field<std::int32_t>("progressCount"),
-    field<std::int32_t>("jobCount"),
-    field<void*>("holder"),
-    field<void*>("userData"),
-    field<void*>("progress"),
-    field<std::uint32_t>("abortFlag"),
-    field<void*>("barrierEnter"),
-    field<void*>("barrierLeave"),
-    field<std::int32_t>("barrierCount"),
-    field<void*>("name"),
-    field<void*>("firstJob"),
-    field<std::int32_t>("turn"),
-    {"turnEvents", kArrayBytes, 8},
-    {"threadHandles", kArrayBytes, 8},
-    field<void*>("threadManager"),
-    field<std::int32_t>("startedCount"),
-    field<void*>("allStarted"),
-};
-constexpr auto kPass = naturalLayout(kPassFields, kTable, 8);
+constexpr std::size_t kTable = kTablePointerBytes;
 
 INTERFACE_FIELD(CdrParallel, kPass.fields, progressCount);
 INTERFACE_FIELD(CdrParallel, kPass.fields, jobCount);
@@ -109,9 +87,6 @@ TEST(ParallelInterface, KeepsTheSlotsOfThePassTheJobAndTheHolder)
         {"Job's length", 3, hostTableLength<Job>(kDestructor)},
         {"TMTJobProcHolderInterface::call", 1, hostSlotOf(&TMTJobProcHolderInterface::call, kDestructor)},
         {"the holder's length", 2, hostTableLength<TMTJobProcHolderInterface>(kDestructor)},
-        {"SGCompressor<1>::doParallelJob", 1, hostSlotOf(&SGCompressor<1>::doParallelJob, kDestructor)},
-        {"SGCompressor<3>::getName", 2, hostSlotOf(&SGCompressor<3>::getName, kDestructor)},
-        {"SGCompressor<1>'s length", 6, hostTableLength<SGCompressor<1>>(kDestructor)},
     });
 }
 

@@ -5,6 +5,8 @@
 #include "cdrutils/log.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 
 namespace CDRUtils {
 namespace {
@@ -46,7 +48,7 @@ SGResult reportNoMemory(int64_t count)
     return SGResult::OutOfMemory;
 }
 
-SGResult decodeStored(ByteReader bytes, std::span<float> out)
+SGResult decodeStored(ByteReader& bytes, std::span<float> out)
 {
     int32_t count;
     if (bytes.read(count) && fills(count, out) && bytes.readBytes(out.data(), out.size_bytes()))
@@ -57,7 +59,7 @@ SGResult decodeStored(ByteReader bytes, std::span<float> out)
     return SGResult::InvalidStream;
 }
 
-SGResult decodeConstant(ByteReader bytes, std::span<float> out)
+SGResult decodeConstant(ByteReader& bytes, std::span<float> out)
 {
     int32_t count;
     float value;
@@ -81,16 +83,25 @@ void integrateWindow(std::span<uint32_t> window, size_t windowStart, size_t firs
     carry = sum;
 }
 
-/// One axis needs no array of all the integers: each window of them is decoded, summed and converted while it is in
+/// The integers of a block as the decoder produces them.
+std::span<uint32_t> asUnsigned(CdrArray<int, int, 0, 1>& integers)
+{
+    return {reinterpret_cast<uint32_t*>(integers.data()), size_t(integers.count())};
+}
+
+/// One axis needs no room for all the integers: each window of them is decoded, summed and converted while it is in
 /// the processor's cache.
-SGResult expandAlongOneAxis(SGDecoder& decoder, const Quantisation& quantisation, std::span<float> out)
+SGResult expandAlongOneAxis(SGDecoder& decoder, const Quantisation& quantisation, std::span<float> out,
+                            CdrArray<int, int, 0, 1>& integers)
 {
     constexpr size_t kWindowSize = 2048;
-    std::array<uint32_t, kWindowSize> integers;
+    if (!integers.setExactSize(int(std::min(kWindowSize, out.size()))))
+        return reportNoMemory(std::ssize(out));
+    const std::span room = asUnsigned(integers);
     std::array<uint32_t, UINT8_MAX + 1> carries{};
 
-    for (size_t start = 0; start < out.size(); start += kWindowSize) {
-        const std::span window(integers.data(), std::min(kWindowSize, out.size() - start));
+    for (size_t start = 0; start < out.size(); start += room.size()) {
+        const std::span window = room.first(std::min(room.size(), out.size() - start));
         if (!decoder.DecodeAndExpand(window, quantisation.intOffset))
             return SGResult::InvalidStream;
         for (size_t level = quantisation.order; level >= 1; --level)
@@ -110,13 +121,14 @@ void integrateAxis(std::span<uint32_t> integers, size_t stride, size_t length, s
 }
 
 SGResult expandAlongThreeAxes(SGDecoder& decoder, const Quantisation& quantisation, const Vec3i& size,
-                              std::span<float> out)
+                              std::span<float> out, CdrArray<int, int, 0, 1>& room)
 {
-    CdrArray<uint32_t, long long> work;
-    if (!work.setExactSize(std::ssize(out)))
+    // Without the integers of an earlier block, which a growth would copy for nothing.
+    room.truncate(0);
+    if (std::ssize(out) > INT_MAX || !room.setExactSize(int(out.size())))
         return reportNoMemory(std::ssize(out));
 
-    const std::span integers(work);
+    const std::span integers = asUnsigned(room);
     if (!decoder.DecodeAndExpand(integers, quantisation.intOffset))
         return SGResult::InvalidStream;
 
@@ -130,7 +142,7 @@ SGResult expandAlongThreeAxes(SGDecoder& decoder, const Quantisation& quantisati
 }
 
 template <int Axes>
-SGResult decodeCoded(ByteReader bytes, std::span<float> out)
+SGResult decodeCoded(ByteReader& bytes, std::span<float> out, CdrArray<int, int, 0, 1>& integers)
 {
     Vec3i size{1, 1, 1};
     Quantisation quantisation;
@@ -149,9 +161,9 @@ SGResult decodeCoded(ByteReader bytes, std::span<float> out)
         return result;
 
     if constexpr (Axes == 1)
-        result = expandAlongOneAxis(decoder, quantisation, out);
+        result = expandAlongOneAxis(decoder, quantisation, out, integers);
     else
-        result = expandAlongThreeAxes(decoder, quantisation, size, out);
+        result = expandAlongThreeAxes(decoder, quantisation, size, out, integers);
 
     if (result == SGResult::Ok && decoder.hasPendingRun())
         logMessage("DecodeAndExpand - constant sequence longer than expected\n");
@@ -161,9 +173,8 @@ SGResult decodeCoded(ByteReader bytes, std::span<float> out)
 } // namespace
 
 template <int Axes>
-SGResult decodeBlock(ByteSpan body, std::span<float> out)
+SGResult decodeBlockBody(ByteReader& bytes, std::span<float> out, CdrArray<int, int, 0, 1>& integers)
 {
-    ByteReader bytes(body);
     if (SGBlockMode mode; bytes.read(mode)) {
         switch (mode) {
         case SGBlockMode::Stored:
@@ -171,14 +182,14 @@ SGResult decodeBlock(ByteSpan body, std::span<float> out)
         case SGBlockMode::Constant:
             return decodeConstant(bytes, out);
         case SGBlockMode::Coded:
-            return decodeCoded<Axes>(bytes, out);
+            return decodeCoded<Axes>(bytes, out, integers);
         }
     }
     logMessage("[ERROR] Invalid block compression mode detected during cache decompression!\n");
     return SGResult::InvalidStream;
 }
 
-template SGResult decodeBlock<1>(ByteSpan, std::span<float>);
-template SGResult decodeBlock<3>(ByteSpan, std::span<float>);
+template SGResult decodeBlockBody<1>(ByteReader&, std::span<float>, CdrArray<int, int, 0, 1>&);
+template SGResult decodeBlockBody<3>(ByteReader&, std::span<float>, CdrArray<int, int, 0, 1>&);
 
 } // namespace CDRUtils

@@ -30,10 +30,10 @@ int32_t wrappingDifference(int32_t a, int32_t b)
     return int32_t(uint32_t(a) - uint32_t(b));
 }
 
-bool writeCoded(std::span<const float> values, const SGEncoding& encoding, ValueRange range, BitWriter& out)
+bool writeCoded(std::span<const float> values, const SGEncoding& encoding, ValueRange range, BitWriter& out,
+                CdrArray<int32_t, long long>& integers)
 {
     const auto count = int32_t(values.size());
-    CdrArray<int32_t> integers;
     if (!integers.setExactSize(count)) {
         logMessage("Can't allocate %d MB for compression", count >> 20);
         return false;
@@ -68,6 +68,13 @@ bool writeDifferences(std::span<int32_t> differences, int order, BitWriter& out)
 
 SGResult compressBlock(std::span<const float> values, const SGEncoding& encoding, BitWriter::Bytes& out)
 {
+    CdrArray<int32_t, long long> integers;
+    return compressBlock(values, encoding, out, integers);
+}
+
+SGResult compressBlock(std::span<const float> values, const SGEncoding& encoding, BitWriter::Bytes& out,
+                       CdrArray<int32_t, long long>& integers)
+{
     out.truncate(0);
     BitWriter writer(out);
     writer.write(SGMarker::SingleBlock);
@@ -79,7 +86,7 @@ SGResult compressBlock(std::span<const float> values, const SGEncoding& encoding
     } else if (encoding.qualityBits >= SGEncoding::kLosslessBits) {
         writer.write(SGBlockMode::Stored, count);
         writer.writeBytes(values.data(), values.size_bytes());
-    } else if (!writeCoded(values, encoding, range, writer)) {
+    } else if (!writeCoded(values, encoding, range, writer, integers)) {
         return SGResult::OutOfMemory;
     }
     return writer.failed() ? SGResult::OutOfMemory : SGResult::Ok;

@@ -23,6 +23,9 @@ struct SGEncoding {
 /// Replaces `out` by one block with its marker, which is also a whole single-block stream. Predicts along one axis.
 /// A block that holds an infinity or a NaN becomes constant 0.
 SGResult compressBlock(std::span<const float> values, const SGEncoding& encoding, BitWriter::Bytes& out);
+/// As above, with `integers` as the work room, which it may grow.
+SGResult compressBlock(std::span<const float> values, const SGEncoding& encoding, BitWriter::Bytes& out,
+                       CdrArray<int32_t, long long>& integers);
 
 /// Writes the end of a coded block from its differenced integers, which it overwrites: their offset, the order of
 /// the predictor and the bit stream. False when memory runs out.

@@ -3,6 +3,9 @@
 #include "cache/codec/block_decoder.h"
 #include "cdrutils/log.h"
 
+#include <atomic>
+#include <climits>
+
 namespace CDRUtils {
 namespace {
 
@@ -44,39 +47,111 @@ private:
     int64_t total_ = 0;
 };
 
-ByteSpan skipBlockMarker(ByteSpan block)
+/// Steps over the marker that opens each block of a multi-block stream.
+template <class Zone>
+void skipBlockMarker(Zone& zone)
 {
-    ByteReader bytes(block);
-    if (SGMarker marker; !bytes.read(marker) || marker != SGMarker::SingleBlock)
+    ByteReader bytes(zone.unread());
+    SGMarker marker;
+    const bool read = bytes.read(marker);
+    if (read)
+        zone.take(sizeof marker);
+    if (!read || marker != SGMarker::SingleBlock)
         logMessage("[ERROR] No legacy markers for single threaded compression detected, during cache decompression!\n");
-    return bytes.rest();
 }
+
+/// Integers of room that each job has for the blocks of a stream; a larger block grows its job's room.
+constexpr int kPreparedIntegers = 100000;
 
 } // namespace
 
 template <int Axes>
 SGResult SGCompressor<Axes>::decompress(ByteSpan stream, std::span<float> out)
 {
+    streamFile = nullptr;
+    streamCursor = stream.data();
+    streamBytesRead = 0;
+
     ByteReader bytes(stream);
     if (SGMarker marker; bytes.read(marker)) {
+        streamCursor = bytes.rest().data();
+        streamBytesRead = sizeof marker;
         switch (marker) {
         case SGMarker::SingleBlock:
-            return decodeBlock<Axes>(bytes.rest(), out);
+            return decodeSingleBlock(bytes, out);
         case SGMarker::MultiBlock:
         case SGMarker::MultiBlockAlternative:
-            const SGResult located = locateZones(bytes, out);
-            return located == SGResult::Ok ? runTask(Task::Decode) : located;
+            return decodeBlocks(bytes, out);
         }
     }
     logMessage("[ERROR] Unknown compressor version!\n");
     return SGResult::InvalidStream;
 }
 
+/// On the caller's thread, with the room of the first job: a single block is not worth waking the jobs.
+template <int Axes>
+SGResult SGCompressor<Axes>::decodeSingleBlock(ByteReader block, std::span<float> out)
+{
+    Zone zone;
+    zone.cursor = block.rest().data();
+    zone.byteLimit = std::ssize(block.rest());
+    zone.values = out.data();
+    zone.capacity = std::ssize(out);
+    const SGResult decoded = prepareJobIntegers(std::max(jobCount, 1)) ? decodeBlock(zone, 0) : SGResult::OutOfMemory;
+    jobIntegers.clear();
+    return decoded;
+}
+
+template <int Axes>
+SGResult SGCompressor<Axes>::decodeBlocks(ByteReader stream, std::span<float> out)
+{
+    initThreads(requestedJobs);
+    SGResult decoded = prepareJobIntegers(jobCount) ? locateZones(stream, out) : SGResult::OutOfMemory;
+    if (decoded == SGResult::Ok)
+        decoded = runTask(Task::Decode);
+    // A frame keeps its decoders for as long as it lives, and the room of a large block would stay with them.
+    jobIntegers.clear();
+    return decoded;
+}
+
+/// Each job's room is allocated anew for each stream.
+template <int Axes>
+bool SGCompressor<Axes>::prepareJobIntegers(int jobs)
+{
+    if (!jobIntegers.setExactSize(jobs))
+        return false;
+    for (JobIntegers& integers : jobIntegers) {
+        integers.clear();
+        if (!integers.reserve(kPreparedIntegers, true))
+            return false;
+    }
+    return true;
+}
+
 template <int Axes>
 SGResult SGCompressor<Axes>::compress(std::span<Source> sources) requires(Axes == 1)
 {
-    sources_ = sources;
-    return runTask(Task::Encode);
+    const auto blockCount = int(sources.size());
+    if (std::ssize(sources) > INT_MAX || !zones.setExactSize(blockCount) || !blockOutputs.setExactSize(blockCount))
+        return SGResult::OutOfMemory;
+    for (int block = 0; block < blockCount; ++block) {
+        const Source& source = sources[block];
+        Zone& zone = zones[block];
+        zone.output = &blockOutputs[block];
+        zone.values = const_cast<float*>(source.values.data()); // Only read.
+        zone.count = int32_t(source.values.size());
+        zone.min = source.encoding.min;
+        zone.max = source.encoding.max;
+        zone.qualityBits = source.encoding.qualityBits;
+        zone.step = source.encoding.step;
+        zone.order = source.encoding.order;
+    }
+
+    initThreads(requestedJobs);
+    const SGResult encoded = runTask(Task::Encode);
+    for (int block = 0; block < blockCount; ++block)
+        sources[block].bytes.swap(blockOutputs[block]);
+    return encoded;
 }
 
 /// The blocks must tile the output: jobs would race on an overlap, and a gap would stay undefined.
@@ -95,40 +170,66 @@ SGResult SGCompressor<Axes>::locateZones(ByteReader stream, std::span<float> out
                    "input/output buffers! \n");
         return SGResult::InvalidStream;
     }
+    streamBytesRead += stream.rest().data() - streamCursor;
+    streamCursor = stream.rest().data();
 
-    if (!zones_.setExactSize(blockCount))
+    if (!zones.setExactSize(blockCount))
         return SGResult::OutOfMemory;
-    for (int block = 0; block < blockCount; ++block)
-        zones_[block] = {skipBlockMarker(inOffsets.partOf(stream.rest(), block)), outOffsets.partOf(out, block)};
+    for (int block = 0; block < blockCount; ++block) {
+        const ByteSpan bytes = inOffsets.partOf(stream.rest(), block);
+        const std::span<float> values = outOffsets.partOf(out, block);
+        Zone& zone = zones[block];
+        zone.cursor = bytes.data();
+        zone.bytesRead = 0;
+        zone.byteLimit = std::ssize(bytes);
+        zone.values = values.data();
+        zone.capacity = std::ssize(values);
+        skipBlockMarker(zone);
+    }
     return SGResult::Ok;
 }
 
 template <int Axes>
 SGResult SGCompressor<Axes>::runTask(Task task)
 {
-    result_ = SGResult::JobsNotRun;
-    nextBlock_ = 0;
-    initThreads(requestedJobs_);
+    std::atomic_ref(result).store(SGResult::JobsNotRun);
     run(int(task));
+    const SGResult outcome = std::atomic_ref(result).load();
     // No job ran because the pass could not get its own memory.
-    if (result_ == SGResult::JobsNotRun && abortFlag)
+    if (outcome == SGResult::JobsNotRun && abortFlag)
         return SGResult::OutOfMemory;
-    return result_;
+    return outcome;
+}
+
+template <int Axes>
+SGResult SGCompressor<Axes>::decodeBlock(Zone& zone, int job)
+{
+    if (job < 0 || job >= jobIntegers.count())
+        return SGResult::OutOfMemory; // Its room was never prepared.
+    const ByteSpan unread = zone.unread();
+    ByteReader block(unread);
+    const SGResult decoded = decodeBlockBody<Axes>(block, zone.out(), jobIntegers[job]);
+    zone.take(std::ssize(unread) - std::ssize(block.rest())); // The header; a bit stream is read by its decoder.
+    return decoded;
 }
 
 template <int Axes>
 void SGCompressor<Axes>::doParallelJob(Job& job)
 {
+    std::atomic_ref shared(result);
+    // Only the first job to start finds 1; a failure that another has stored stays.
     SGResult notRun = SGResult::JobsNotRun;
-    result_.compare_exchange_strong(notRun, SGResult::Ok);
+    shared.compare_exchange_strong(notRun, SGResult::Ok);
 
     const bool decoding = Task(job.param) == Task::Decode;
-    const int blockCount = decoding ? zones_.count() : int(sources_.size());
-    for (int i = nextBlock_++; i < blockCount && result_ == SGResult::Ok; i = nextBlock_++) {
-        const SGResult result = decoding ? decodeBlock<Axes>(zones_[i].body, zones_[i].out)
-                                         : compressBlock(sources_[i].values, sources_[i].encoding, sources_[i].bytes);
-        if (result != SGResult::Ok)
-            result_ = result;
+    const int stride = std::max(jobCount, 1);
+    for (int i = job.index; i < zones.count() && shared.load(std::memory_order_relaxed) == SGResult::Ok; i += stride) {
+        Zone& zone = zones[i];
+        const SGResult done =
+            decoding ? decodeBlock(zone, job.index)
+                     : compressBlock({zone.values, size_t(zone.count)}, zone.encoding(), *zone.output, zone.integers);
+        if (done != SGResult::Ok)
+            shared.exchange(done);
     }
 }
 
