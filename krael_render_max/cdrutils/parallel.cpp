@@ -106,13 +106,26 @@ Job::Job() = default;
 Job::~Job()
 {
     deleteAndNull(next); // The last job stops first.
+    stopThread();
+}
+
+void Job::stopThreads()
+{
+    if (next)
+        next->stopThreads();
+    stopThread();
+}
+
+void Job::stopThread()
+{
     if (!owner || !owner->threadManager)
         return;
     quitEvent.set();
-    if (exitedEvent.wait(kExitPatienceMs))
-        return;
-    logMessage("[ERROR] Job of %s did not exit properly!\n", owner->name ? owner->name : "");
-    exitedEvent.wait(); // Its thread still reads the job: it may not be freed before the thread has let go.
+    if (!exitedEvent.wait(kExitPatienceMs)) {
+        logMessage("[ERROR] Job of %s did not exit properly!\n", owner->name ? owner->name : "");
+        exitedEvent.wait(); // Its thread still reads the job: it may not be freed before the thread has let go.
+    }
+    owner = nullptr; // Its thread has gone, and no one need wait for it again.
 }
 
 bool Job::hasEvents() const
@@ -242,8 +255,11 @@ void CdrParallel::deleteHolder()
 
 void CdrParallel::deleteJobs()
 {
-    if (firstJob)
+    if (firstJob) {
+        // Before any job is destroyed: a pool thread that comes late still calls its job through the job's table.
+        firstJob->stopThreads();
         delete std::exchange(firstJob, nullptr);
+    }
     jobCount = 0;
 }
 

@@ -53,6 +53,13 @@ public:
 
     /// Whether the system gave all four events.
     bool hasEvents() const;
+
+    /// Asks the thread of this job and of the jobs after it to leave, the last first, and waits until each has. The
+    /// jobs then have no owner, and are ready to be deleted.
+    void stopThreads();
+
+private:
+    void stopThread();
 };
 
 /// A job body that is not the pass's own doParallelJob().

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -231,6 +234,110 @@ TEST(ParallelSetUp, APoolThatIsSlowToStartItsThreadsIsWaitedForBeforeTheFirstRun
         EXPECT_THAT(threadsOf(pass), Each(testing::Ne(GetCurrentThreadId())));
     } // Its jobs are freed only once their threads have let go of them.
     EXPECT_THAT(log.text(), testing::Not(HasSubstr("[ERROR]")));
+}
+
+/// Holds back the thread of every procedure until open(), as a pool does whose threads are all busy elsewhere.
+class GatedPool final : public KUtils::ThreadManager {
+public:
+    /// Threads that were never let through stay behind, with their gate: the jobs that they would run may be gone.
+    ~GatedPool() override
+    {
+        for (std::thread& thread : threads_)
+            opened_ ? thread.join() : thread.detach();
+    }
+
+    void open()
+    {
+        opened_ = true;
+        gate_->set();
+    }
+    bool entered() const { return entered_; }
+
+    int startThreadIndexed(KUtils::ThreadProcedure* procedure, std::int64_t parameter, int) override
+    {
+        threads_.emplace_back([=, this, gate = gate_] {
+            gate->wait();
+            entered_ = true;
+            procedure->run(parameter);
+        });
+        return 0;
+    }
+    int startThread(KUtils::ThreadProcedure* procedure, std::int64_t parameter) override
+    {
+        return startThreadIndexed(procedure, parameter, 0);
+    }
+    void terminateThreads(bool) override {}
+    int runParallel(int, KUtils::ParallelProcedure*, KUtils::ProgressCallback*, bool) override { return 0; }
+    void setThreadPriority(KUtils::ThreadPriority) override {}
+    void setStackSize(int) override {}
+    int getCurrentThreadIndex() const override { return -1; }
+
+private:
+    std::shared_ptr<KUtils::Event> gate_ = std::make_shared<KUtils::Event>(KUtils::Event::Reset::Manual);
+    bool opened_ = false;
+    std::atomic<bool> entered_ = false;
+    std::vector<std::thread> threads_;
+};
+
+TEST(ParallelSetUp, AJobWhoseThreadLeavesLateIsFreedOnlyOnceItHasLeft)
+{
+    static GatedPool* pool;
+    static std::atomic<void*> lateJob;
+    static std::atomic<bool> lateJobFreed;
+    static std::atomic<bool> freedBeforeItsThreadCame;
+    static std::atomic<bool> ranAsItself;
+
+    /// Notes when the job with the late thread is freed, and whether that thread still found the job whole.
+    struct WatchedJob final : Job {
+        void run(std::int64_t index) override
+        {
+            ranAsItself = true;
+            Job::run(index);
+        }
+        static void operator delete(void* block) noexcept
+        {
+            if (block == lateJob) {
+                freedBeforeItsThreadCame = !pool->entered();
+                lateJobFreed = true;
+            }
+            Job::operator delete(block);
+        }
+    };
+    /// Cannot get its second job, so it stops the first at once, before the pool has given that one its thread.
+    struct Gated : CdrParallel {
+        using CdrParallel::CdrParallel;
+        const char* getName() const override { return "Gated"; }
+        Job* createJob() override
+        {
+            if (++made == 2)
+                return nullptr;
+            Job* job = new (std::nothrow) WatchedJob;
+            if (made == 1)
+                lateJob = job;
+            return job;
+        }
+        int made = 0;
+    };
+
+    const LogCapture log;
+    GatedPool gated;
+    pool = &gated;
+    Gated pass(&gated);
+    std::jthread initialising([&] { pass.initThreads(2); });
+
+    const std::string message = "[ERROR] Job of Gated did not exit properly!\n";
+    for (int polls = 0; polls < 10000 && log.text().find(message) == std::string::npos; ++polls)
+        Sleep(1);
+    EXPECT_THAT(log.text(), HasSubstr(message));
+    ASSERT_FALSE(lateJobFreed) << "its thread will still read it";
+
+    gated.open();
+    initialising.join();
+    EXPECT_TRUE(lateJobFreed);
+    EXPECT_FALSE(freedBeforeItsThreadCame);
+    EXPECT_TRUE(ranAsItself) << "its destruction had begun when its thread called it";
+    // The pass goes on without the pool.
+    EXPECT_EQ(threadsOf(pass), std::vector<DWORD>{GetCurrentThreadId()});
 }
 
 } // namespace
