@@ -223,13 +223,15 @@ void SGCompressor<Axes>::doParallelJob(Job& job)
 
     const bool decoding = Task(job.param) == Task::Decode;
     const int stride = std::max(jobCount, 1);
-    for (int i = job.index; i < zones.count() && shared.load(std::memory_order_relaxed) == SGResult::Ok; i += stride) {
+    for (int i = job.index; i < zones.count(); i += stride) {
         Zone& zone = zones[i];
         const SGResult done =
             decoding ? decodeBlock(zone, job.index)
                      : compressBlock({zone.values, size_t(zone.count)}, zone.encoding(), *zone.output, zone.integers);
         if (done != SGResult::Ok)
             shared.exchange(done);
+        if (shared.load(std::memory_order_relaxed) != SGResult::Ok)
+            break; // After the zone, as in every module's jobs: a failure stops the others once their current one ends.
     }
 }
 

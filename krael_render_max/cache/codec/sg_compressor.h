@@ -76,7 +76,7 @@ public:
     /// Decodes one zone with the integers of job number `job`.
     SGResult decodeBlock(Zone& zone, int job);
 
-    /// Job j of J takes zones j, j + J, j + 2J ... and stops once any zone has failed.
+    /// Job j of J takes zones j, j + J, j + 2J ... and, after each, stops once any zone has failed.
     void doParallelJob(Job& job) override;
     const char* getName() const override { return "SGCompressor"; }
 
