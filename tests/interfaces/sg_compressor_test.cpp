@@ -107,19 +107,35 @@ constexpr bool checkVariant()
 }
 static_assert(checkVariant<1>() && checkVariant<3>());
 
+/// Slot 0 is the deleting destructor, which GCC and MinGW give two entries: each slot below counts it once.
+constexpr std::ptrdiff_t kDestructor = 0;
+constexpr std::ptrdiff_t kSlotCount = 6;
+
+template <int Axes>
+std::vector<Slot> compiledSlots()
+{
+    using C = SGCompressor<Axes>;
+    return {
+        {"doParallelJob", 1, hostSlotOf(&C::doParallelJob, kDestructor)},
+        {"getName", 2, hostSlotOf(&C::getName, kDestructor)},
+        {"isAborted", 3, hostSlotOf(&C::isAborted, kDestructor)},
+        {"createJob", 4, hostSlotOf(&C::createJob, kDestructor)},
+        {"getDefaultThreadCount", 5, hostSlotOf(&C::getDefaultThreadCount, kDestructor)},
+        {"the table's length", kSlotCount, hostTableLength<C>(kDestructor)},
+    };
+}
+
 TEST(CompressorInterface, KeepsTheSlotsOfAPass)
 {
-    expectSlots({
-        {"SGCompressor<1>::doParallelJob", 1, hostSlotOf(&SGCompressor<1>::doParallelJob, 0)},
-        {"SGCompressor<1>::getName", 2, hostSlotOf(&SGCompressor<1>::getName, 0)},
-        {"SGCompressor<1>::isAborted", 3, hostSlotOf(&SGCompressor<1>::isAborted, 0)},
-        {"SGCompressor<1>::getDefaultThreadCount", 5, hostSlotOf(&SGCompressor<1>::getDefaultThreadCount, 0)},
-        {"SGCompressor<1>'s length", 6, hostTableLength<SGCompressor<1>>(0)},
-        {"SGCompressor<3>::doParallelJob", 1, hostSlotOf(&SGCompressor<3>::doParallelJob, 0)},
-        {"SGCompressor<3>::getName", 2, hostSlotOf(&SGCompressor<3>::getName, 0)},
-        {"SGCompressor<3>::createJob", 4, hostSlotOf(&SGCompressor<3>::createJob, 0)},
-        {"SGCompressor<3>'s length", 6, hostTableLength<SGCompressor<3>>(0)},
-    });
+    {
+        SCOPED_TRACE("SGCompressor<1>");
+        expectSlots(compiledSlots<1>());
+    }
+    {
+        SCOPED_TRACE("SGCompressor<3>");
+        expectSlots(compiledSlots<3>());
+    }
+    EXPECT_STREQ(SGCompressor<1>().getName(), "SGCompressor");
     EXPECT_STREQ(SGCompressor<3>().getName(), "SGCompressor");
 }
 
