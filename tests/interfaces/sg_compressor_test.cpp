@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -322,11 +323,21 @@ TEST(CompressorInterface, JobsDecodeFromTheFieldsThatAnotherModuleSetUp)
     EXPECT_THAT(std::vector(values.begin() + 3000, values.begin() + 3200), testing::Each(11.0f));
     EXPECT_EQ(values[8199], 12.0f);
 
-    // A zone whose mode is unknown stores its code, which a job that starts late does not overwrite.
-    stream.bytes[stream.blockArea + stream.inOffsets[1] + 2] = '\x07';
+    // Jobs that start once a zone has failed keep its code, and each still decodes its first zone before it stops:
+    // job 0 zone 0, job 1 zone 1, and nobody zone 2.
+    std::ranges::fill(values, -1.0f);
     setUpAsAnotherModule(decoder, stream, values);
+    decoder.result = SGResult::InvalidStream;
     decoder.run(kDecode);
     EXPECT_EQ(resultWord(decoder), 2);
+    EXPECT_EQ(values[2999], 10.0f);
+    EXPECT_EQ(values[3199], 11.0f);
+    EXPECT_EQ(values[3200], -1.0f);
+
+    // A zone whose mode is unknown stores its code.
+    stream.bytes[stream.blockArea + stream.inOffsets[1] + 2] = '\x07';
+    setUpAsAnotherModule(decoder, stream, values);
+    decoder.result = SGResult::JobsNotRun;
     decoder.run(kDecode);
     EXPECT_EQ(resultWord(decoder), 2);
 }
