@@ -222,6 +222,8 @@ void SGCompressor<Axes>::doParallelJob(Job& job)
     shared.compare_exchange_strong(notRun, SGResult::Ok);
 
     const bool decoding = Task(job.param) == Task::Decode;
+    // Zones in a fixed turn rather than dealt out as they come free, which balanced a busy machine a little better:
+    // the fields have no room for a counter, and another module's set-up would not reset one.
     const int stride = std::max(jobCount, 1);
     for (int i = job.index; i < zones.count(); i += stride) {
         Zone& zone = zones[i];
