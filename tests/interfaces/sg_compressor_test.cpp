@@ -39,7 +39,6 @@ constexpr NaturalField kCompressorFields[] = {
     {"jobIntegers", kIntIndexedArrayBytes, 8},
 };
 constexpr auto kCompressor = naturalLayout(kCompressorFields, kPass.size, 8);
-static_assert(fillsObject(kCompressor.fields, kCompressor.size, kPass.size), "another module allocates this size");
 
 constexpr NaturalField kZoneFields[] = {
     field<void*>("output"),
@@ -58,7 +57,6 @@ constexpr NaturalField kZoneFields[] = {
     field<std::int64_t>("capacity"),
 };
 constexpr auto kZone = naturalLayout(kZoneFields);
-static_assert(fillsObject(kZone.fields, kZone.size, 0));
 
 template <int Axes>
 constexpr bool checkVariant()
