@@ -45,17 +45,23 @@ public:
     InteriorCube(const InteriorBounds& bounds, __m128 point)
         : rowStride_(bounds.rowStride()), planeStride_(bounds.planeStride())
     {
+        weigh(point, cell_, bottomWeights_, topWeights_);
+    }
+
+    /// The lower corner of the cube around `point`, and the weights of its bottom and top faces, x fastest.
+    static void weigh(__m128 point, int corner[3], __m128& bottomWeights, __m128& topWeights)
+    {
         const __m128i cell = _mm_cvttps_epi32(point);
-        cell_[0] = _mm_cvtsi128_si32(cell);
-        cell_[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(1, 1, 1, 1)));
-        cell_[2] = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(2, 2, 2, 2)));
+        corner[0] = _mm_cvtsi128_si32(cell);
+        corner[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(1, 1, 1, 1)));
+        corner[2] = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(2, 2, 2, 2)));
 
         const __m128 upper = _mm_sub_ps(point, _mm_cvtepi32_ps(cell));
         const __m128 lower = _mm_sub_ps(_mm_set1_ps(1.0f), upper);
         const __m128 xy = _mm_unpacklo_ps(lower, upper); // 1 - x, x, 1 - y, y
         const __m128 face = _mm_mul_ps(pick<0, 1, 0, 1>(xy), pick<2, 2, 3, 3>(xy));
-        bottomWeights_ = _mm_mul_ps(face, pick<2, 2, 2, 2>(lower));
-        topWeights_ = _mm_mul_ps(face, pick<2, 2, 2, 2>(upper));
+        bottomWeights = _mm_mul_ps(face, pick<2, 2, 2, 2>(lower));
+        topWeights = _mm_mul_ps(face, pick<2, 2, 2, 2>(upper));
     }
 
     float sum(const float* values) const
@@ -82,7 +88,8 @@ public:
         return storage.isVDB ? sumHeld(storage.vdbGrid, storage.vdbGridIndex) : sum(storage.data.begin());
     }
 
-    /// The reader library sums the cube from the lower corner, with the weights x fastest, then y, then z.
+    /// The reader library sums the cube from the lower corner, with the weights x fastest, then y, then z. Several
+    /// held grids at one point do better with one `HeldCube`.
     float sumHeld(void* grid, int gridIndex) const
     {
         // Copies, so that the cube itself never has to leave the registers of a dense grid's sum.
@@ -120,4 +127,25 @@ private:
     int cell_[3]; ///< The lower corner.
     __m128 bottomWeights_;
     __m128 topWeights_;
+};
+
+/// An interior cube as the reader library takes it, worked out once for all the held grids of a sample, where it stays
+/// in memory across their calls.
+struct HeldCube {
+    /// `point` is as for `InteriorCube`.
+    explicit HeldCube(__m128 point)
+    {
+        __m128 bottom, top;
+        InteriorCube::weigh(point, corner, bottom, top);
+        _mm_store_ps(weights, bottom);
+        _mm_store_ps(weights + 4, top);
+    }
+
+    float sum(const GridChannelStorage<float>& storage) const
+    {
+        return vdbSumCube2x2(storage.vdbGrid, storage.vdbGridIndex, corner, weights);
+    }
+
+    int corner[3];
+    alignas(16) float weights[8];
 };

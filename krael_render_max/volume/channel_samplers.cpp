@@ -142,6 +142,20 @@ template <WrapMask Wrap>
         sampleWeighted(stencil, *slots[weightSlot].storage, slots, out, count, weightedMask);
 }
 
+/// Where any of the grids is held, at a point inside the grid (`InteriorBounds::toVector`). Apart from the dense
+/// grids' loop, which then needs no registers of its own kept across calls, and with every argument in a register,
+/// so that the call is a jump.
+[[gnu::noinline]] void sampleHeldInterior(BoundSlots bound, __m128 point, float* out)
+{
+    // A dense grid among them is summed apart, which keeps its own copy of the weights out of this frame.
+    const auto sumDense = [] [[gnu::noinline]] (const Storage& storage, __m128 point) {
+        return InteriorCube(InteriorBounds(storage.resolution), point).sum(storage.data.begin());
+    };
+    const HeldCube held(point); // Once for all the held grids of the sample.
+    bound.sampleInto(
+        out, [&](const Storage& storage) { return storage.isVDB ? held.sum(storage) : sumDense(storage, point); });
+}
+
 /// False when the point is near a border, and nothing is written then.
 [[gnu::always_inline]] inline bool sampleInterior(const BoundSlots& bound, const Vector& p, float* out)
 {
@@ -151,12 +165,12 @@ template <WrapMask Wrap>
     const __m128 point = InteriorBounds::toVector(p);
     if (!bounds.contains(point))
         return false;
+    if (!bound.all([](int, const Storage& storage) { return !storage.isVDB; })) {
+        sampleHeldInterior(bound, point, out);
+        return true;
+    }
     const InteriorCube cube(bounds, point);
-    // Dense grids by a loop of their own, which a held grid's call would keep out of registers.
-    if (bound.all([](int, const Storage& storage) { return !storage.isVDB; }))
-        bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage.data.begin()); });
-    else
-        bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage); });
+    bound.sampleInto(out, [&](const Storage& storage) { return cube.sum(storage.data.begin()); });
     return true;
 }
 
