@@ -82,6 +82,8 @@ struct HeldSplineCube {
     explicit HeldSplineCube(const SplineStencil& stencil)
         : center{stencil.x.cells[1], stencil.y.cells[1], stencil.z.cells[1]}
     {
+        // Unrolled, as the loop's divisions would cost several times the reader library's sum.
+#pragma GCC unroll 27
         for (int tap = 0; tap < 27; ++tap)
             weights[tap] = stencil.x.weights[tap % 3] * stencil.y.weights[tap / 3 % 3] * stencil.z.weights[tap / 9];
     }
