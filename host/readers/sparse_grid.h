@@ -181,8 +181,8 @@ private:
 template <int Width, class Visitor>
 void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
 {
-    // A cube of width 2 inside the grid lies in one brick. Wider ones cross the walls of bricks too often and too
-    // randomly to branch on: inside the grid, every cube finds its bricks by the same few additions.
+    // A cube of width 2 inside the grid lies in one brick. Most wider ones do too, and the others find their bricks
+    // by the same few additions, without a branch on the walls that they cross.
     if constexpr (Width == 2) {
         if (holdsCube(corner)) [[likely]] {
             const float* const first = cubeFrom(corner);
@@ -196,6 +196,19 @@ void SparseGrid::forEachInCube(const Vec3i& corner, Visitor&& visit) const
         }
     } else if (const auto inGrid = [](int first, int size) { return first >= 0 && first <= size - Width; };
                inGrid(corner.x, size_.x) && inGrid(corner.y, size_.y) && inGrid(corner.z, size_.z)) [[likely]] {
+        // All that do not start too close to the upper faces of their first cell's brick: two in three of the cubes
+        // of width 3. Along a ray, the branch costs less than looking up the brick of every cell.
+        constexpr int kLastStart = kStoredWidth - Width;
+        const Vec3i place = inBrick(corner);
+        if ((place.x <= kLastStart) & (place.y <= kLastStart) & (place.z <= kLastStart)) {
+            const float* const first = &brickAt(corner).values[size_t(placeInBrick(corner))];
+#pragma GCC unroll 27
+            for (int i = 0; i < Width * Width * Width; ++i) {
+                const int dx = i % Width, dy = i / Width % Width, dz = i / (Width * Width);
+                visit(first[dx + dy * kCubeRowStride + dz * kCubePlaneStride]);
+            }
+            return;
+        }
         const Axis<Width> x = Axis<Width>::split(corner.x, 1, 1);
         const Axis<Width> y = Axis<Width>::split(corner.y, brickCounts_.x, kStoredWidth);
         const Axis<Width> z =
