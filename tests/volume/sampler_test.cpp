@@ -118,6 +118,119 @@ TEST(Samplers, HeldGridsGiveTheVeryValuesOfDenseOnesInsideTheGrid)
     }
 }
 
+/// Trilinear and quadratic B-spline sums worked out from the cell values alone, to hold the samplers' shortcuts to.
+class BruteForce {
+public:
+    BruteForce(const Vec3i& size, const GridChannelProxy<float>& channel) : size_(size), channel_(channel) {}
+
+    float at(int x, int y, int z) const { return channel_.storage->data[size_t(x + size_.x * (y + size_.y * z))]; }
+
+    float trilinear(const Vector& p) const
+    {
+        int lower[3], upper[3];
+        float t[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const int last = size_[axis] - 1;
+            const float c = std::clamp(p[axis], 0.0f, float(last));
+            lower[axis] = int(std::floor(c));
+            upper[axis] = std::min(lower[axis] + 1, last);
+            t[axis] = c - float(lower[axis]);
+        }
+        float sum = 0.0f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const bool ux = corner & 1, uy = corner & 2, uz = corner & 4;
+            sum += (ux ? t[0] : 1 - t[0]) * (uy ? t[1] : 1 - t[1]) * (uz ? t[2] : 1 - t[2]) *
+                   at(ux ? upper[0] : lower[0], uy ? upper[1] : lower[1], uz ? upper[2] : lower[2]);
+        }
+        return sum;
+    }
+
+    /// Where the three cells around the point lie inside on every axis.
+    bool splineFits(const Vector& p) const
+    {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float c = std::floor(p[axis] + 0.5f);
+            if (!(c >= 1.0f && c <= float(size_[axis] - 2)))
+                return false;
+        }
+        return true;
+    }
+
+    float spline(const Vector& p) const
+    {
+        int center[3];
+        float w[3][3];
+        for (int axis = 0; axis < 3; ++axis) {
+            center[axis] = int(std::floor(p[axis] + 0.5f));
+            const float t = p[axis] - (float(center[axis]) - 0.5f);
+            w[axis][0] = t * t / 2 - t + 0.5f;
+            w[axis][1] = -t * t + t + 0.5f;
+            w[axis][2] = t * t / 2;
+        }
+        float sum = 0.0f;
+        for (int dz = 0; dz < 3; ++dz) {
+            for (int dy = 0; dy < 3; ++dy) {
+                for (int dx = 0; dx < 3; ++dx)
+                    sum +=
+                        w[0][dx] * w[1][dy] * w[2][dz] * at(center[0] + dx - 1, center[1] + dy - 1, center[2] + dz - 1);
+            }
+        }
+        return sum;
+    }
+
+private:
+    Vec3i size_;
+    const GridChannelProxy<float>& channel_;
+};
+
+TEST(Samplers, HeldGridsAcrossManyBlocksGiveTheSumsOfTheirCells)
+{
+    // Several of the reader's blocks along each axis, the last ones cut short, with empty space among the smoke.
+    constexpr Vec3i kLarge{19, 18, 17};
+    const auto denseA = makeChannel(kLarge, [](const Vector& p) { return std::max(0.0f, bumpy(p)); });
+    const auto denseB =
+        makeChannel(kLarge, [](const Vector& p) { return 0.5f + 0.4f * std::cos(p.x - 2 * p.y + p.z); });
+    const auto heldA = heldCopy(denseA), heldB = heldCopy(denseB);
+    const BruteForce a(kLarge, denseA), b(kLarge, denseB);
+
+    // On and around the walls between blocks, and the grid's own; each axis also at random places.
+    std::vector<float> places = {0.0f, 0.3f, 0.5f, 1.0f, 6.999f, 7.0f, 7.25f, 7.5f, 7.999f, 8.0f, 8.5f, 15.5f, 16.0f};
+    std::mt19937 random(7);
+    for (int i = 0; i < 5; ++i)
+        places.push_back(std::uniform_real_distribution<float>(0.0f, 16.0f)(random));
+    std::vector<Vector> points;
+    for (float x : places) {
+        for (float y : places) {
+            for (float z : places)
+                points.push_back({x, y, z});
+        }
+    }
+    const Vector stretch = divPerAxis(kLarge.toVector(), kSize.toVector());
+    for (const Vector& p : pointsAllAround()) // Also out to the far faces, and beyond.
+        points.push_back(mulPerAxis(p, stretch));
+
+    // Two held grids and a dense one in one call, each of which has to get its own sum.
+    const GridChannelProxy<float> slots[] = {heldA, {}, denseB, heldB};
+    for (const Vector& p : points) {
+        float trilinear[4] = {-1, -1, -1, -1}, spline[4] = {-1, -1, -1, -1};
+        channelSampler(Sampler::Trilinear)(slots, p, trilinear, 4, 0b1111, 0, -1);
+        channelSampler(Sampler::Spline)(slots, p, spline, 4, 0b1111, 0, -1);
+        ASSERT_NEAR(trilinear[0], a.trilinear(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
+        ASSERT_NEAR(trilinear[2], b.trilinear(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
+        ASSERT_NEAR(trilinear[3], b.trilinear(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
+        ASSERT_EQ(trilinear[1], -1.0f);
+        if (a.splineFits(p)) {
+            ASSERT_NEAR(spline[0], a.spline(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
+            ASSERT_NEAR(spline[3], b.spline(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
+        } else { // The separable form near the borders, as for the dense grid.
+            ASSERT_NEAR(spline[0], sample(denseA, Sampler::Spline, p), 1e-5f) << p.x << " " << p.y << " " << p.z;
+            ASSERT_NEAR(spline[3], spline[2], 1e-5f) << p.x << " " << p.y << " " << p.z;
+        }
+        ASSERT_EQ(spline[1], -1.0f);
+        ASSERT_EQ(sample(heldA, Sampler::Nearest, p), sample(denseA, Sampler::Nearest, p));
+    }
+}
+
 TEST(Samplers, StayInsideTheGridWhateverThePoint)
 {
     for (const Vec3i& size : {kSize, Vec3i{1, 1, 1}, Vec3i{2, 3, 1}}) {
