@@ -29,6 +29,8 @@ SparseGrid::SparseGrid(const Vec3i& size, float background)
     }
     if (double(brickCounts_.x) * brickCounts_.y * brickCounts_.z > kMaxBricks)
         throw std::bad_alloc();
+    brickRowStride_ = size_t(brickCounts_.x);
+    brickPlaneStride_ = brickRowStride_ * size_t(brickCounts_.y);
 
     bricks_ = std::vector<std::atomic<Brick*>>(size_t(cellCount(brickCounts_)));
     Brick* const empty = &sharedBrick(background, false);

@@ -50,10 +50,10 @@ public:
     {
         // The brick of the lower corner holds the other seven too, in its own cells or its apron. Inside the grid no
         // coordinate is negative, which spares the brick's index the widening of signed ones.
+        // The two products do not wait for each other, as nested ones would.
         const auto brickAlong = [](int cell) { return size_t(uint32_t(cell) >> kBrickShift); };
         const size_t index =
-            brickAlong(corner.x) + size_t(uint32_t(brickCounts_.x)) *
-                                       (brickAlong(corner.y) + size_t(uint32_t(brickCounts_.y)) * brickAlong(corner.z));
+            brickAlong(corner.x) + brickRowStride_ * brickAlong(corner.y) + brickPlaneStride_ * brickAlong(corner.z);
         return &brick(index).values[size_t(placeInBrick(corner))];
     }
 
@@ -174,6 +174,8 @@ private:
     Vec3i cubeCorners_; ///< Cells from which a cube of 2 x 2 x 2 fits inside, along each axis.
     Vec3i brickCounts_;
     float background_;
+    size_t brickRowStride_;                                   ///< Of the table of bricks: brickCounts_.x.
+    size_t brickPlaneStride_;                                 ///< brickCounts_.x * brickCounts_.y.
     std::vector<std::atomic<Brick*>> bricks_;                 ///< Beside the sizes, which every cube sum reads with it.
     std::map<std::pair<uint32_t, bool>, Brick> sharedBricks_; ///< By the value's bits, and whether it is active.
 };
