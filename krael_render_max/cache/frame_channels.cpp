@@ -201,10 +201,11 @@ bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& poi
     const InteriorBounds bounds(row->storage->resolution);
     const __m128 p = InteriorBounds::toVector(point);
     if (count <= kSlotCount - firstChannel && bounds.contains(p)) {
+        // Held grids too: the reader library sums from the same corner with the same weights as the general path.
         const InteriorCube cube(bounds, p);
         int sampled = 0;
-        while (sampled < count && sumDenseRow<1>(row + sampled, cube, out + sampled))
-            ++sampled;
+        for (; sampled < count && row[sampled].valid; ++sampled)
+            out[sampled] = cube.sum(*row[sampled].storage);
         if (sampled == count)
             return true;
     }

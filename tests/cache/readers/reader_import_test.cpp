@@ -91,6 +91,34 @@ TEST_P(ReaderImportTest, DropsAVelocityThatLacksAComponent)
     EXPECT_FALSE(frame.getGridChannel(ChVelX).valid);
 }
 
+TEST_P(ReaderImportTest, RowsOfChannelsAreSampledAlikeHeldOrNot)
+{
+    // Linear fields, which trilinear sampling reproduces exactly at these fractions; larger than the reader's blocks.
+    constexpr Vec3i kSize = {19, 10, 17};
+    const auto field = [&](float offset) {
+        std::vector<float> values;
+        for (int64_t i = 0; i < cellCount(kSize); ++i) {
+            const Vec3i cell = CDRUtils::cellAt(kSize, i);
+            values.push_back(offset + float(cell.x) - 4.0f * float(cell.y) + 16.0f * float(cell.z));
+        }
+        return values;
+    };
+    writeGridFile(path, {{"vel.x", kSize, field(1000)}, {"vel.y", kSize, field(2000)}, {"vel.z", kSize, field(3000)}});
+    ASSERT_EQ(load("4,vel.x;5,vel.y;6,vel.z"), ImportResult::Ok);
+    for (const GridChannels::Enum channel : {ChVelX, ChVelY, ChVelZ})
+        ASSERT_EQ(frame.getGridChannel(channel).storage->isVDB != 0, isVdb);
+
+    for (const KUtils::Vector& p : {KUtils::Vector(1.5f, 0.25f, 1.75f), KUtils::Vector(7.5f, 7.75f, 8.25f),
+                                    KUtils::Vector(15.25f, 3.5f, 15.75f), KUtils::Vector(17.75f, 8.5f, 0.0f)}) {
+        const float expected = p.x - 4.0f * p.y + 16.0f * p.z;
+        float out[3];
+        EXPECT_TRUE(frame.sampleChannels({p.x, p.y, p.z}, ChVelX, 3, out));
+        EXPECT_THAT(out, testing::ElementsAre(1000 + expected, 2000 + expected, 3000 + expected)) << p.x;
+        EXPECT_TRUE(frame.sampleChannels({p.x, p.y, p.z}, ChVelZ, 1, out));
+        EXPECT_EQ(out[0], 3000 + expected);
+    }
+}
+
 TEST_P(ReaderImportTest, PassesTheLibrarysFailuresOn)
 {
     EXPECT_EQ(load("2,a"), ImportResult::CannotOpen);
