@@ -216,7 +216,7 @@ SplineStencil borderSpline(const Vec3i& n, const Vector& p, WrapMask wrap)
 {
     const HeldSplineCube held(stencil); // Once for all the held grids of the sample.
     bound.sampleInto(
-        out, [&](const Storage& storage) { return storage.isVDB ? held.sum(storage) : stencil.sumInterior(storage); });
+        out, [&](const Storage& storage) { return storage.isVDB ? held.sum(storage) : stencil.sumDense(storage); });
 }
 
 template <WrapMask Wrap>
@@ -231,7 +231,7 @@ template <WrapMask Wrap>
 
     const SplineStencil stencil = interiorSpline(p);
     if (bound.all([](int, const Storage& storage) { return !storage.isVDB; }))
-        bound.sampleInto(out, [&](const Storage& storage) { return stencil.sumInterior(storage); });
+        bound.sampleInto(out, [&](const Storage& storage) { return stencil.sumDense(storage); });
     else
         sampleSplineHeldInterior(bound, stencil, out);
 }

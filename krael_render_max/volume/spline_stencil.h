@@ -74,6 +74,10 @@ struct SplineStencil {
     /// For consecutive taps, which a dense grid finds by strides and a held grid sums in one call.
     template <typename T>
     [[gnu::always_inline]] T sumInterior(const GridChannelStorage<T>& storage) const;
+
+    /// The same for a dense grid, without the held grid's weights beside the loop of its caller.
+    template <typename T>
+    [[gnu::always_inline]] T sumDense(const GridChannelStorage<T>& storage) const;
 };
 
 /// An interior stencil as the reader libraries take it: 27 weights x fastest, then y, then z, around the centre.
@@ -101,9 +105,12 @@ struct HeldSplineCube {
 template <typename T>
 [[gnu::always_inline]] inline T SplineStencil::sumInterior(const GridChannelStorage<T>& storage) const
 {
-    if (storage.isVDB)
-        return HeldSplineCube(*this).sum(storage);
+    return storage.isVDB ? HeldSplineCube(*this).sum(storage) : sumDense(storage);
+}
 
+template <typename T>
+[[gnu::always_inline]] inline T SplineStencil::sumDense(const GridChannelStorage<T>& storage) const
+{
     const int64_t rowStride = storage.resolution.x;
     const int64_t planeStride = rowStride * storage.resolution.y;
     const T* const corner = storage.data.begin() + x.cells[0] + y.cells[0] * rowStride + z.cells[0] * planeStride;
