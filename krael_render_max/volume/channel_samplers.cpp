@@ -27,7 +27,11 @@ public:
     }
 
     bool empty() const { return mask_ == 0; }
+    /// Whether there is exactly one, first().
+    bool single() const { return (mask_ & (mask_ - 1)) == 0; }
+    int first() const { return std::countr_zero(mask_); }
     const Vec3i& resolution() const { return slots_[std::countr_zero(mask_)].storage->resolution; }
+    const Storage* storage(int slot) const { return slots_[slot].storage; }
 
     /// Calls `visit(slot, storage)` for each, until one call returns false.
     template <typename Visit>
@@ -142,10 +146,8 @@ template <WrapMask Wrap>
         sampleWeighted(stencil, *slots[weightSlot].storage, slots, out, count, weightedMask);
 }
 
-/// Where any of the grids is held, at a point inside the grid (`InteriorBounds::toVector`). Apart from the dense
-/// grids' loop, which then needs no registers of its own kept across calls, and with every argument in a register,
-/// so that the call is a jump.
-[[gnu::noinline]] void sampleHeldInterior(BoundSlots bound, __m128 point, float* out)
+/// Several grids at a point inside the grid (`InteriorBounds::toVector`), of which one at least is held.
+[[gnu::noinline]] void sampleMixedInterior(BoundSlots bound, __m128 point, float* out)
 {
     // A dense grid among them is summed apart, which keeps its own copy of the weights out of this frame.
     const auto sumDense = [] [[gnu::noinline]] (const Storage& storage, __m128 point) {
@@ -154,6 +156,17 @@ template <WrapMask Wrap>
     const HeldCube held(point); // Once for all the held grids of the sample.
     bound.sampleInto(
         out, [&](const Storage& storage) { return storage.isVDB ? held.sum(storage) : sumDense(storage, point); });
+}
+
+/// Where any of the grids is held, at a point inside the grid. Apart from the dense grids' loop, which then needs no
+/// registers of its own kept across calls, and with every argument in a register, so that the call is a jump. One
+/// held grid alone, the usual case, keeps nothing but its slot across the reader's call.
+[[gnu::noinline]] void sampleHeldInterior(BoundSlots bound, __m128 point, float* out)
+{
+    if (!bound.single())
+        return sampleMixedInterior(bound, point, out);
+    const int slot = bound.first();
+    out[slot] = HeldCube(point).sum(*bound.storage(slot));
 }
 
 /// False when the point is near a border, and nothing is written then.

@@ -219,6 +219,9 @@ TEST(Samplers, HeldGridsAcrossManyBlocksGiveTheSumsOfTheirCells)
         ASSERT_NEAR(trilinear[2], b.trilinear(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
         ASSERT_NEAR(trilinear[3], b.trilinear(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
         ASSERT_EQ(trilinear[1], -1.0f);
+        float alone[4] = {-1, -1, -1, -1}; // A held grid by itself, in a slot of its own.
+        channelSampler(Sampler::Trilinear)(slots, p, alone, 4, 0b1000, 0, -1);
+        ASSERT_THAT(alone, testing::ElementsAre(-1.0f, -1.0f, -1.0f, trilinear[3])) << p.x << " " << p.y << " " << p.z;
         if (a.splineFits(p)) {
             ASSERT_NEAR(spline[0], a.spline(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
             ASSERT_NEAR(spline[3], b.spline(p), 1e-5f) << p.x << " " << p.y << " " << p.z;
