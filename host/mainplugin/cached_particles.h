@@ -17,18 +17,22 @@ public:
     void prepareIds(double) override { bind(ids_, ParticleChannels::Id); }
     void prepareAges(double) override { bind(ages_, ParticleChannels::Age); }
 
+    void reservedAfterPrepare() override {}
+    void reservedBeforeVelocityQuery() override {}
+    void reservedBetweenQueries() override {}
+
     bool hasVelocities() const override { return system_->hasChannel(ParticleChannels::Velocity); }
     bool hasAges() const override { return system_->hasChannel(ParticleChannels::Age); }
 
-    void getPosition(int particle, KUtils::Vector& position) const override;
-    void getSize(int particle, float& radius) const override;
-    void getVelocity(int particle, KUtils::Vector& velocity) const override;
-    void getId(int particle, int32_t& id) const override;
-    bool getAge(int particle, float& age) const override;
+    void getPosition(int particle, KUtils::Vector* position) const override;
+    void getSize(int particle, float* radius) const override;
+    void getVelocity(int particle, KUtils::Vector* velocity) const override;
+    void getId(int particle, int32_t* id) const override;
+    bool getAge(int particle, float* age) const override;
 
     bool isValid() const override { return system_ != nullptr; }
     void getName(CDRUtils::CdrString& name) const override { name = system_->name; }
-    int getCollectCount(double, bool&, CDRUtils::CdrArray<int>&) override { return system_->count; }
+    int getCollectCount(void*, double, int, bool&, CDRUtils::CdrArray<int>&) override { return system_->count; }
     void beginCollect() override {}
     void endCollect() override {}
 

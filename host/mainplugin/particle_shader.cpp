@@ -217,7 +217,7 @@ VolumeShader* ParticleShader::getLiquid(INode& node, HostSimulator& simulator, T
     return &liquid;
 }
 
-KUtils::Vector ParticleShader::LiquidDisplacement::sample(int, const KUtils::Vector& gridPoint, int) const
+KUtils::Vector ParticleShader::LiquidDisplacement::sample(int, const KUtils::Vector& gridPoint, float, int) const
 {
     // The liquid is looked up at the offset, so it appears moved the other way.
     return -liquid->getDisplacementOffset(gridPoint, 0.0f).offset;

@@ -55,7 +55,7 @@ private:
 
     class LiquidDisplacement final : public HostDisplacement {
     public:
-        KUtils::Vector sample(int verticalAxis, const KUtils::Vector& gridPoint, int job) const override;
+        KUtils::Vector sample(int verticalAxis, const KUtils::Vector& gridPoint, float option, int job) const override;
 
         const VolumeShader* liquid = nullptr;
     };

@@ -41,23 +41,26 @@ struct ArrayParticles final : HostParticleSystem {
     void prepareAges(double) override {}
     bool hasVelocities() const override { return !velocities.empty(); }
     bool hasAges() const override { return !ages.empty(); }
-    void getPosition(int i, KUtils::Vector& position) const override { position = positions[i]; }
-    void getSize(int i, float& radius) const override { read(sizes, i, radius); }
-    void getVelocity(int i, KUtils::Vector& velocity) const override { read(velocities, i, velocity); }
-    void getId(int, int32_t&) const override {}
-    bool getAge(int i, float& age) const override { return read(ages, i, age); }
+    void reservedAfterPrepare() override {}
+    void reservedBeforeVelocityQuery() override {}
+    void reservedBetweenQueries() override {}
+    void getPosition(int i, KUtils::Vector* position) const override { *position = positions[i]; }
+    void getSize(int i, float* radius) const override { read(sizes, i, radius); }
+    void getVelocity(int i, KUtils::Vector* velocity) const override { read(velocities, i, velocity); }
+    void getId(int, int32_t*) const override {}
+    bool getAge(int i, float* age) const override { return read(ages, i, age); }
     bool isValid() const override { return true; }
     void getName(CDRUtils::CdrString&) const override {}
-    int getCollectCount(double, bool&, CDRUtils::CdrArray<int>&) override { return int(positions.size()); }
+    int getCollectCount(void*, double, int, bool&, CDRUtils::CdrArray<int>&) override { return int(positions.size()); }
     void beginCollect() override {}
     void endCollect() override {}
 
 private:
     template <typename T>
-    static bool read(const std::vector<T>& values, int i, T& out)
+    static bool read(const std::vector<T>& values, int i, T* out)
     {
         if (!values.empty())
-            out = values[i];
+            *out = values[i];
         return !values.empty();
     }
 };

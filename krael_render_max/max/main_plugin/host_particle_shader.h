@@ -33,6 +33,7 @@ public:
     bool rendering = false; ///< Between the begin and the end of a render.
 
     HostParticleSystem* currentReader = nullptr; ///< The bridge's, while it collects that system.
+    void* readerOwner = nullptr;                 ///< The main plug-in's, for HostParticleSystem::getCollectCount().
     CDRUtils::CdrArray<int> particleIndices;     ///< See HostParticleSystem::getCollectCount().
     HostDisplacement* displacement = nullptr;    ///< Null unless the particles follow a displaced liquid.
 

@@ -243,7 +243,8 @@ private:
         foundFoam_ |= systemName.find("Foam") >= 0;
 
         bool singleThread = false;
-        const int count = reader.getCollectCount(time_, singleThread, host_.particleIndices);
+        const int count = reader.getCollectCount(host_.readerOwner, time_, HostParticleSystem::kPlainCount,
+                                                 singleThread, host_.particleIndices);
         if (count <= 0) {
             logMessage("[INFO] Skipping empty particle system %s\n", systemName.ptr());
             return true;

@@ -120,12 +120,12 @@ private:
             index = source_.indices[index];
 
         Particle particle{.id = index, .position = Vector(NAN)};
-        system.getId(index, particle.id);
+        system.getId(index, &particle.id);
         const ParticleRandom random{uint32_t(particle.id)};
         if (random.keep() > options_.cntmul)
             return std::nullopt;
 
-        system.getPosition(index, particle.position);
+        system.getPosition(index, &particle.position);
         particle.size = readSize(index, random);
         if (!isWithinReach(particle.position) || !isSizeWanted(particle.size) || !isOnWantedSide(particle.position))
             return std::nullopt;
@@ -133,7 +133,7 @@ private:
             return std::nullopt;
 
         if (withVelocities_) {
-            system.getVelocity(index, particle.velocity);
+            system.getVelocity(index, &particle.velocity);
             if (!isWithinReach(particle.velocity * params_.velocityScale))
                 particle.velocity = {};
         }
@@ -144,13 +144,13 @@ private:
     {
         const CDRUtils::CdrArray<float>& table = shader_.sizeByAge;
         float multiplier = options_.szmul;
-        if (float age; options_.szmul_pa && !table.empty() && source_.system->getAge(index, age))
+        if (float age; options_.szmul_pa && !table.empty() && source_.system->getAge(index, &age))
             multiplier = table[std::clamp(KUtils::saturatingCast(age), 0, table.count() - 1)];
 
         float size = multiplier;
         if (!options_.ignoresize) {
             float stored = 1.0f;
-            source_.system->getSize(index, stored);
+            source_.system->getSize(index, &stored);
             size = stored * multiplier + options_.szadd;
         }
         if (options_.szvar != 0.0f)
@@ -182,7 +182,8 @@ private:
     {
         if (const HostDisplacement* surface = source_.displacement) {
             particle.displacement =
-                surface->rotation * surface->sample(kVerticalAxis, surface->transform * particle.position, job_.index);
+                surface->rotation * surface->sample(kVerticalAxis, surface->transform * particle.position,
+                                                    HostDisplacement::kDefaultSampleOption, job_.index);
             particle.position += particle.displacement;
         }
         particle.position[kVerticalAxis] += options_.vertoffs;
