@@ -1,0 +1,95 @@
+// Objects that the main plug-in makes and the bridge calls through their tables: a particle system's reader, the
+// displacement of a liquid's surface and the atmospheric effect. The main plug-in is built elsewhere, against these
+// slot orders, so a virtual function declared out of place here reaches another function there.
+
+#include "max/main_plugin/host_volume_atmospheric.h"
+#include "shaders/particles/particle_source.h"
+#include "tests/interfaces/layout.h"
+#include "tests/interfaces/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace {
+
+using namespace Interfaces;
+
+// The getters take the particle's index and a place for the value; only the age getter answers whether it wrote.
+using System = HostParticleSystem;
+static_assert(std::is_same_v<decltype(&System::getPosition), void (System::*)(int, KUtils::Vector*) const>);
+static_assert(std::is_same_v<decltype(&System::getSize), void (System::*)(int, float*) const>);
+static_assert(std::is_same_v<decltype(&System::getVelocity), void (System::*)(int, KUtils::Vector*) const>);
+static_assert(std::is_same_v<decltype(&System::getId), void (System::*)(int, int32_t*) const>);
+static_assert(std::is_same_v<decltype(&System::getAge), bool (System::*)(int, float*) const>);
+// The owner's value, the time, the options, the one-thread answer and the index list.
+static_assert(std::is_same_v<decltype(&System::getCollectCount),
+                             int (System::*)(void*, double, int, bool&, CDRUtils::CdrArray<int>&)>);
+static_assert(System::kPlainCount == 0);
+
+TEST(HostParticleSystemInterface, KeepsTheMainPluginsSlotsWithItsReservedOnes)
+{
+    constexpr std::ptrdiff_t kDestructor = 0;
+    expectSlots({
+        {"preparePositions", 1, hostSlotOf(&System::preparePositions, kDestructor)},
+        {"prepareSizes", 2, hostSlotOf(&System::prepareSizes, kDestructor)},
+        {"prepareVelocities", 3, hostSlotOf(&System::prepareVelocities, kDestructor)},
+        {"prepareIds", 4, hostSlotOf(&System::prepareIds, kDestructor)},
+        {"prepareAges", 5, hostSlotOf(&System::prepareAges, kDestructor)},
+        {"reservedAfterPrepare", 6, hostSlotOf(&System::reservedAfterPrepare, kDestructor)},
+        {"reservedBeforeVelocityQuery", 7, hostSlotOf(&System::reservedBeforeVelocityQuery, kDestructor)},
+        {"hasVelocities", 8, hostSlotOf(&System::hasVelocities, kDestructor)},
+        {"reservedBetweenQueries", 9, hostSlotOf(&System::reservedBetweenQueries, kDestructor)},
+        {"hasAges", 10, hostSlotOf(&System::hasAges, kDestructor)},
+        {"getPosition", 11, hostSlotOf(&System::getPosition, kDestructor)},
+        {"getSize", 12, hostSlotOf(&System::getSize, kDestructor)},
+        {"getVelocity", 13, hostSlotOf(&System::getVelocity, kDestructor)},
+        {"getId", 14, hostSlotOf(&System::getId, kDestructor)},
+        {"getAge", 15, hostSlotOf(&System::getAge, kDestructor)},
+        {"isValid", 16, hostSlotOf(&System::isValid, kDestructor)},
+        {"getName", 17, hostSlotOf(&System::getName, kDestructor)},
+        {"getCollectCount", 18, hostSlotOf(&System::getCollectCount, kDestructor)},
+        {"beginCollect", 19, hostSlotOf(&System::beginCollect, kDestructor)},
+        {"endCollect", 20, hostSlotOf(&System::endCollect, kDestructor)},
+    });
+    EXPECT_EQ(compilerSlotOf(&System::preparePositions), 2) << "the destructor takes the two entries before it";
+}
+
+// The transform and the rotation follow the table pointer, as 3ds Max's 4 x 3 and 3 x 3 matrices of floats; the
+// sampler is the only virtual function. Its vector comes back through the caller's buffer, the hidden first argument
+// of a function that returns a class, ahead of the vertical axis, the point, the option and the job.
+constexpr Field kDisplacementTable[] = {{"transform", 8, 48}, {"rotation", 56, 36}};
+INTERFACE_FIELD(HostDisplacement, kDisplacementTable, transform);
+INTERFACE_FIELD(HostDisplacement, kDisplacementTable, rotation);
+static_assert(fillsObject(kDisplacementTable, sizeof(HostDisplacement), 8));
+static_assert(std::is_same_v<decltype(&HostDisplacement::sample),
+                             KUtils::Vector (HostDisplacement::*)(int, const KUtils::Vector&, float, int) const>);
+static_assert(HostDisplacement::kDefaultSampleOption == -1.0f);
+
+TEST(HostDisplacementInterface, HasTheSamplerAsItsOnlySlot)
+{
+    constexpr std::ptrdiff_t kNoDestructor = -1;
+    expectSlots({
+        {"sample", 0, hostSlotOf(&HostDisplacement::sample, kNoDestructor)},
+        {"table length", 1, hostTableLength<HostDisplacement>(kNoDestructor)},
+    });
+}
+
+TEST(HostVolumeAtmosphericInterface, KeepsTheSlotOrderThatTheAtmosphericShadingCallsThrough)
+{
+    using A = HostVolumeAtmospheric;
+    constexpr std::ptrdiff_t kNoDestructor = -1;
+    expectSlots({
+        {"mayIntersect", 0, hostSlotOf(&A::mayIntersect, kNoDestructor)},
+        {"getRenderSettings", 1, hostSlotOf(&A::getRenderSettings, kNoDestructor)},
+        {"getShaders", 2, hostSlotOf(&A::getShaders, kNoDestructor)},
+        {"getVolumes", 3, hostSlotOf(&A::getVolumes, kNoDestructor)},
+        {"getBoxTree", 4, hostSlotOf(&A::getBoxTree, kNoDestructor)},
+        {"getPower", 5, hostSlotOf(&A::getPower, kNoDestructor)},
+        {"table length", 6, hostTableLength<A>(kNoDestructor)},
+    });
+}
+
+} // namespace
