@@ -81,7 +81,7 @@ public:
     void doParallelJob(CDRUtils::Job& job) override
     {
         const int channel = job.param;
-        BlendBuffers::Sources& sources = buffers_.sources[channel];
+        const BlendBuffers::Sources sources = buffers_.sources[channel];
         forEachVoxel(job, task_.resolution, [&](const Vec3i& voxel, int64_t index) {
             const float wanted = task_.b.atOrZero(channel, voxel + task_.b.offset);
             sources[index] = findMatchingPoint(task_.a, channel, voxel + task_.a.offset, wanted);
@@ -106,7 +106,7 @@ public:
             if (!target)
                 continue;
 
-            const BlendBuffers::Sources& sources = buffers_.sources[channel];
+            const KUtils::Vector* const sources = buffers_.sources[channel];
             forEachVoxel(job, task_.resolution, [&](const Vec3i& voxel, int64_t index) {
                 const Vector start = (voxel + task_.a.offset).toVector();
                 target[index] = task_.a.sample(channel, KUtils::lerp(start, sources[index], task_.weight));
@@ -127,10 +127,12 @@ bool blendGridsByVelocity(const GridBlendTask& task, BlendBuffers& buffers)
 
     MTCalcBlendSource search(task, buffers);
     for (int channel = 0; channel < GridChannels::kCount; ++channel) {
+        // Buffers that are still there belong to this pair of frames, and so to this grid.
         BlendBuffers::Sources& sources = buffers.sources[channel];
-        if (!task.targets[channel] || sources.count() == voxelCount)
+        if (!task.targets[channel] || sources)
             continue;
-        if (!sources.setExactSize(voxelCount))
+        sources = KUtils::allocElements<Vector>(std::size_t(voxelCount));
+        if (!sources)
             return false;
         runOver(search, voxelCount, channel);
     }
