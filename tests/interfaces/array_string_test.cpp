@@ -5,6 +5,7 @@
 #include "cache/readers/grid_mapping.h"
 #include "cdrutils/array.h"
 #include "cdrutils/string.h"
+#include "precompute/fire_light_props.h"
 #include "tests/interfaces/layout.h"
 #include "tests/interfaces/tables.h"
 #include "tests/support/heap.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+class INode;
 
 namespace {
 
@@ -30,6 +33,10 @@ static_assert(sizeof(CdrArray<int, int, 0, 1>) == kIntIndexed.size);
 static_assert(sizeof(CdrArray<int, long long, 0, 1>) == kLongLongIndexed.size, "32 of them lie inside each frame");
 static_assert(sizeof(CdrArray<float, long long, 1, 1>) == kLongLongIndexed.size);
 static_assert(sizeof(CdrArray<unsigned short, unsigned long long, 1, 1>) == kLongLongIndexed.size);
+// A fire light is seven floats: colour, world position and size, in that order.
+static_assert(sizeof(FireLightProps) == 28 && alignof(FireLightProps) == 4);
+static_assert(offsetof(FireLightProps, color) == 0 && offsetof(FireLightProps, position) == 12 &&
+              offsetof(FireLightProps, size) == 24);
 static_assert(std::is_base_of_v<CDRUtils::CdrArrayBase<float, long long, 1>, CdrArray<float, long long, 0, 1>>);
 
 template <class Array>
@@ -57,6 +64,9 @@ TEST(ArrayInterface, FieldsLieWhereOtherModulesReadThem)
     expectLayout<CdrArray<int, long long, 0, 1>>(kLongLongIndexed);
     expectLayout<CdrArray<float, long long, 1, 1>>(kLongLongIndexed);
     expectLayout<CdrArray<unsigned short, unsigned long long, 1, 1>>(kLongLongIndexed);
+    // The two arrays of the volume shader's data block that the main plug-in reads.
+    expectLayout<CdrArray<INode*>>(kIntIndexed);
+    expectLayout<CdrArray<FireLightProps>>(kIntIndexed);
 }
 
 TEST(ArrayInterface, TheDestructorComesFirstAndThenTheOrder)

@@ -103,6 +103,8 @@ TEST(FireLightsKraelMax, KeepsTheSlotsOfTheRendererHostsLight)
                                        compilerSlotOf(&R::getRenderChannel)};
     const auto slot = [&repeated](auto member) { return hostSlotOf(member, kDestructor, repeated); };
     expectSlots({
+        {"GetInterface", 1,
+         slot(static_cast<void* (InterfaceServer::*)(Interface_ID)>(&InterfaceServer::GetInterface))},
         {"GetID", 2, slot(&BaseInterface::GetID)},
         {"answers 0", 3, slot(&BaseInterface::reservedQuery1)},
         {"answers false", 4, slot(&BaseInterface::reservedQuery2)},

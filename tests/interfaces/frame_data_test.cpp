@@ -148,6 +148,13 @@ static_assert(fillsObject(kColorHandle, sizeof(ColorHandle), 0));
 static_assert(std::is_base_of_v<CDRUtils::CdrArray<CindraFrameData*, int, 0, 1>, FrameDataArray>);
 static_assert(sizeof(FrameDataArray) == 32);
 
+TEST(FrameInterface, TheRegistryAddsNoVirtualFunctionToTheArray)
+{
+    // Its own destructor replaces the array's in slot 0; the array's ordering stays in slot 1.
+    EXPECT_EQ(hostSlotOf(&FrameDataArray::compare, 0), 1);
+    EXPECT_EQ(hostTableLength<FrameDataArray>(0), 2);
+}
+
 TEST(FrameInterface, TheVirtualFunctionsSitInTheirSlots)
 {
     // The frame interface starts with its destructor; the minimal frame adds three functions behind it.

@@ -2,13 +2,16 @@
 #include "max/main_plugin/simulator_cache_interface.h"
 #include "tests/interfaces/layout.h"
 #include "tests/interfaces/tables.h"
+#include "thinking_particles/exports.h"
 #include "thinking_particles/operators/birth.h"
 #include "thinking_particles/operators/force.h"
 #include "thinking_particles/operators/frame_loader.h"
 #include "thinking_particles/operators/sample.h"
+#include "tpsdk/application.h"
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -22,6 +25,25 @@ void expectInSlotOrder(const std::vector<Slot>& overrides)
     for (std::size_t i = 1; i < overrides.size(); ++i)
         EXPECT_LT(overrides[i - 1].compiled, overrides[i].compiled)
             << overrides[i - 1].name << " comes before " << overrides[i].name;
+}
+
+// Each export with the type that the main plug-in binds it as.
+#define EXPECT_EXPORT(name, ...) static_assert(std::is_same_v<decltype(&name), __VA_ARGS__>, #name)
+
+EXPECT_EXPORT(getTPOperatorsClassDesc, void (*)(ClassDesc2**, ClassDesc2**, ClassDesc2**));
+EXPECT_EXPORT(isTPVersionSupported, bool (*)());
+EXPECT_EXPORT(registerTPOperators, void (*)());
+EXPECT_EXPORT(setFrameLoader, void (*)(FrameLoader*));
+EXPECT_EXPORT(releaseCachedFrames, void (*)());
+
+// The registration calls the sub-class manager's first virtual operation; the manager has no virtual destructor
+// before it.
+TEST(SubClassManager, RegistersAnOperatorThroughTheFirstSlot)
+{
+    EXPECT_EQ(compilerSlotOf(&SubClassManager::RegisterClass), 0);
+    static_assert(!std::has_virtual_destructor_v<SubClassManager>);
+    static_assert(std::is_same_v<decltype(&SubClassManager::RegisterClass),
+                                 void (SubClassManager::*)(uint32_t, ClassDesc2*, int)>);
 }
 
 TEST(FrameLoader, KeepsTheSlotOrderOfTheMainPluginsLoader)
