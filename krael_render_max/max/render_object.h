@@ -10,22 +10,23 @@ class HostSimulator;
 class VolumeShaderKraelMax;
 
 /// A simulator as the renderer's host sees it: the source of a render instance for each of its nodes and their copies.
-class VolumeShaderKraelObjectMax final : public KUtils::KRenderObject {
+/// Its operations are final rather than the class, so that the table's length can be read from the class itself.
+class VolumeShaderKraelObjectMax : public KUtils::KRenderObject {
 public:
     explicit VolumeShaderKraelObjectMax(HostSimulator& simulator) : simulator_(simulator) {}
 
-    int init(INode* node, KUtils::KraelCore* core) override;
+    int init(INode* node, KUtils::KraelCore* core) final;
 
     /// An instancer's copy gets a new, prepared shader, which joins the simulator's list. A plain node gets the shader
     /// that the main plug-in made for it, and only when it renders as geometry.
-    KUtils::KRenderInstance* createRenderInstance(INode* node, KUtils::KraelCore* core, int32_t renderId) override;
+    KUtils::KRenderInstance* createRenderInstance(INode* node, KUtils::KraelCore* core, int32_t renderId) final;
 
     /// Instances belong to their shaders.
-    void deleteRenderInstance(KUtils::KRenderInstance*) override {}
+    void deleteRenderInstance(KUtils::KRenderInstance*) final {}
 
     // The base's, and the watch over memory, which only these calls of every render can begin and end.
-    void renderBegin(TimeValue t, KUtils::KraelCore* core) override;
-    void renderEnd(KUtils::KraelCore* core) override;
+    void renderBegin(TimeValue t, KUtils::KraelCore* core) final;
+    void renderEnd(KUtils::KraelCore* core) final;
 
 private:
     KUtils::KRenderInstance* bindInstance(VolumeShaderKraelMax& shader, INode* node, KUtils::KraelCore* core,

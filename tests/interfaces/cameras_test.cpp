@@ -40,12 +40,6 @@ static_assert(std::size(kParamsTable) == std::size(kParamsFields));
 static_assert(sameFields(kParamsTable, kParamsFields));
 static_assert(sizeof(MesherCameraParams) == 212);
 
-TEST(MesherCameraParams, NamesEachFieldOfTheTable)
-{
-    for (std::size_t i = 0; i < std::size(kParamsTable); ++i)
-        EXPECT_EQ(kParamsTable[i].name, kParamsFields[i].name);
-}
-
 /// Opens the block to the test; the mesher reads it behind the camera's table pointer.
 struct OpenCamera : MesherCamera {
     static constexpr std::size_t paramsOffset() { return offsetof(OpenCamera, params_); }

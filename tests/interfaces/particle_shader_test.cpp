@@ -46,12 +46,6 @@ static_assert(sameFields(kDataTable, kDataFields));
 // The bridge keeps its own fields behind those that the main plug-in knows.
 static_assert(offsetof(ParticleShaderMaxData, collectSettings) >= 200);
 
-TEST(ParticleShaderMaxData, NamesEachFieldOfTheTable)
-{
-    for (std::size_t i = 0; i < std::size(kDataTable); ++i)
-        EXPECT_EQ(kDataTable[i].name, kDataFields[i].name);
-}
-
 TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
 {
     using I = IParticleShader3dsMax;

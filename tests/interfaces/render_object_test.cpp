@@ -25,7 +25,7 @@ TEST(RenderObjectContract, DeclaresTheRenderObjectInTheHostsSlotOrder)
         {"frameBegin", 6, hostSlotOf(&O::frameBegin, 0)},
         {"frameEnd", 7, hostSlotOf(&O::frameEnd, 0)},
         {"reserved", 8, hostSlotOf(&O::reserved, 0)},
-        {"table length", 9, hostTableLength<KUtils::KRenderObject>(0)},
+        {"table length", 9, hostTableLength<O>(0)},
     };
     expectSlots(rows);
     EXPECT_EQ(compilerSlotOf(&O::init), 2) << "the deleting destructor comes first";
