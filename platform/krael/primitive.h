@@ -18,6 +18,7 @@ struct SurfaceInfo {
     Shadeable* shadeable = nullptr;
     KraelShadeInstance* shadeInstance = nullptr;
     KraelShadeData* shadeData = nullptr;
+    uint32_t reservedWord = 0; ///< Left zero.
     void* extraData = nullptr;
     const void* object = nullptr; ///< What a ray that leaves the point starts on. Compared, never read.
     float distance = 0.0f;

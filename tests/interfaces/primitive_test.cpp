@@ -35,6 +35,24 @@ constexpr Field kResourceFields[] = {
 INTERFACE_FIELD(Resource, kResourceFields, owner);
 INTERFACE_FIELD(Resource, kResourceFields, residency);
 
+// The renderer's surface record gives the order of the fields that a generator writes, and no widths but those of
+// the pointers. So the order is held (each field begins behind the one before, and the last ends the record), and the
+// pointers' widths. The two flags stand where the record has its second zero word.
+using KUtils::SurfaceInfo;
+constexpr Field kSurfaceFields[] = {
+    INTERFACE_MEMBER(SurfaceInfo, primitive),       INTERFACE_MEMBER(SurfaceInfo, shadeable),
+    INTERFACE_MEMBER(SurfaceInfo, shadeInstance),   INTERFACE_MEMBER(SurfaceInfo, shadeData),
+    INTERFACE_MEMBER(SurfaceInfo, reservedWord),    INTERFACE_MEMBER(SurfaceInfo, extraData),
+    INTERFACE_MEMBER(SurfaceInfo, object),          INTERFACE_MEMBER(SurfaceInfo, distance),
+    INTERFACE_MEMBER(SurfaceInfo, point),           INTERFACE_MEMBER(SurfaceInfo, normal),
+    INTERFACE_MEMBER(SurfaceInfo, geometricNormal), INTERFACE_MEMBER(SurfaceInfo, backFace),
+    INTERFACE_MEMBER(SurfaceInfo, inverted),        INTERFACE_MEMBER(SurfaceInfo, tableIndex),
+};
+static_assert(fillsObject(kSurfaceFields, sizeof(SurfaceInfo), 0), "the fields in the record's order");
+static_assert(sizeof(SurfaceInfo::primitive) == 8 && sizeof(SurfaceInfo::shadeable) == 8 &&
+              sizeof(SurfaceInfo::shadeInstance) == 8 && sizeof(SurfaceInfo::shadeData) == 8 &&
+              sizeof(SurfaceInfo::extraData) == 8 && sizeof(SurfaceInfo::object) == 8);
+
 TEST(PrimitiveContract, KeepsTheRenderersSlotsThroughTheWholeChain)
 {
     expectSlots({
