@@ -34,6 +34,8 @@ public:
 
     int64_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
+    /// Changes whenever the bits are allocated anew; for summaries that must know whether they still apply.
+    const uint32_t* words() const { return words_.data(); }
 
     /// `index` must lie in [0, count()), here and below.
     bool test(int64_t index) const { return (words_[index >> kWordShift] & maskOf(index)) != 0; }
@@ -42,6 +44,21 @@ public:
 
     /// Replaces the whole word that holds bit `index`. No other thread may be changing that word.
     void setWord(int64_t index, uint32_t bits) { words_[index >> kWordShift] = bits; }
+
+    /// Whether every bit in [begin, end) is set; true when the range is empty. Both lie in [0, count()].
+    bool allSet(int64_t begin, int64_t end) const
+    {
+        while (begin < end) {
+            const int64_t word = begin >> kWordShift;
+            const int64_t stop = std::min(end, (word + 1) << kWordShift);
+            const int bits = int(stop - begin);
+            const uint32_t mask = (bits == kWordBits ? ~0u : (1u << bits) - 1u) << (begin & (kWordBits - 1));
+            if ((words_[word] & mask) != mask)
+                return false;
+            begin = stop;
+        }
+        return true;
+    }
 
     /// Whether at least one bit is set.
     bool any() const

@@ -257,6 +257,7 @@ void MTBuildTranspMap::testColor(const Span& span, bool* transparent) const
 OptimizeResult VolumeShader::optimizeVolumetrics(int threads)
 {
     const KUtils::DispensableMemory onlyFaster;
+    transparentBlocks.clear();
     transparentCells.clear();
     if (!qualifies(*this) || !transparentCells.resize(cellCount(gridSize)))
         return OptimizeResult::NotBuilt;
@@ -268,8 +269,10 @@ OptimizeResult VolumeShader::optimizeVolumetrics(int threads)
     job.run(0, progress.callback());
 
     const bool aborted = progress.isAborted();
-    if (!aborted && transparentCells.any())
+    if (!aborted && transparentCells.any()) {
+        (void)transparentBlocks.build(transparentCells, gridSize); // Without it, marches test cell by cell.
         return OptimizeResult::Built;
+    }
     transparentCells.clear();
     return aborted ? OptimizeResult::Aborted : OptimizeResult::NothingTransparent;
 }

@@ -77,3 +77,8 @@ inline float advanceDistance(float t, float step)
     const float next = t + step;
     return next > t ? next : std::nextafter(t, std::numeric_limits<float>::infinity());
 }
+
+/// The last of `t`, advanceDistance(`t`, `step`), advanceDistance of that, and so on, that does not pass `limit`:
+/// bit for bit where stepping one at a time would stop, without taking the steps. `t` itself when the first step
+/// passes `limit`. `step` must be positive and finite.
+float lastDistanceUpTo(float t, float step, float limit);

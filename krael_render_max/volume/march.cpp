@@ -50,8 +50,12 @@ public:
     {
         while (advance()) {
             const Vector point = samplePoint();
-            if (!isInTransparentCell(point) && evaluate(point))
+            if (isInTransparentCell(point)) {
+                if (kPlain || !flags_.has(VolumeFlag::RayBending))
+                    skipClearBlocks();
+            } else if (evaluate(point)) {
                 return true;
+            }
             if (!kPlain && flags_.has(VolumeFlag::RayBending)) { // The ray turns at every step, visible or not.
                 segment_.clearStep();
                 return true;
@@ -77,25 +81,65 @@ private:
         return true;
     }
 
-    Vector samplePoint() const { return samplePointAt(segment_.ray.t); }
-
-    Vector samplePointAt(float t) const
+    float sampleDistance(float t) const
     {
-        return segment_.ray.at(flags_.has(VolumeFlag::Jitter) ? t - plan_.distance * illuminator_.jitter : t);
+        return flags_.has(VolumeFlag::Jitter) ? t - plan_.distance * illuminator_.jitter : t;
     }
 
-    /// The map marks the cell at which the sampler's stencil is anchored: the nearest for the spline, else the lower.
+    Vector samplePoint() const { return samplePointAt(segment_.ray.t); }
+
+    Vector samplePointAt(float t) const { return segment_.ray.at(sampleDistance(t)); }
+
+    bool isSplineCentered() const { return params_.sampler == Sampler::Spline; }
+
+    /// Where the map looks for a sample point: the spline's stencil is anchored at the nearest cell, the others' at
+    /// the lower one.
+    Vector mapPoint(const Vector& point) const { return isSplineCentered() ? point + Vector(0.5f) : point; }
+
+    bool isInMap(const Vector& p) const
+    {
+        const CDRUtils::Vec3i& n = volume_.gridSize;
+        return p.x >= 0.0f && p.x < float(n.x) && p.y >= 0.0f && p.y < float(n.y) && p.z >= 0.0f && p.z < float(n.z);
+    }
+
     bool isInTransparentCell(const Vector& point) const
     {
         if (volume_.transparentCells.empty())
             return false;
+        const Vector p = mapPoint(point);
+        return isInMap(p) && volume_.transparentCells.test(cellIndex(volume_.gridSize, {int(p.x), int(p.y), int(p.z)}));
+    }
 
-        const bool centered = params_.sampler == Sampler::Spline;
-        const Vector p = centered ? point + Vector(0.5f) : point;
-        const CDRUtils::Vec3i& n = volume_.gridSize;
-        const bool inGrid =
-            p.x >= 0.0f && p.x < float(n.x) && p.y >= 0.0f && p.y < float(n.y) && p.z >= 0.0f && p.z < float(n.z);
-        return inGrid && volume_.transparentCells.test(cellIndex(n, {int(p.x), int(p.y), int(p.z)}));
+    /// From a candidate in a transparent cell, moves on to the last candidate whose sample still lies in a clear block,
+    /// so that the next step tests the first one beyond. The candidates are those of single steps, to the bit.
+    void skipClearBlocks()
+    {
+        const TransparentBlocks& blocks = volume_.transparentBlocks;
+        GridRay& ray = segment_.ray;
+        if (!blocks.describes(volume_.transparentCells) || !isWalkPrecise(ray))
+            return;
+        const Vector origin = mapPoint(ray.origin);
+        const float from = sampleDistance(ray.t);
+        const float clearTo = blocks.clearUntil(origin, ray.direction, ray.inverseDirection, from);
+        if (!(clearTo > from))
+            return;
+
+        const float shift = ray.t - from; // What the jitter takes off the distance of each candidate.
+        const float last = lastDistanceUpTo(ray.t, plan_.distance, std::min(clearTo + shift, ray.tEnd));
+        // Each coordinate of a rounded sample point moves monotonically with the distance, so the candidates in between
+        // stay inside the map when the last one does. Within it, the blocks' margin covers the rounding.
+        if (last > ray.t && isInMap(mapPoint(ray.at(sampleDistance(last)))))
+            ray.t = last;
+    }
+
+    /// Whether sample points are rounded by much less than the margin of a clear block, along all of the segment.
+    static bool isWalkPrecise(const GridRay& ray)
+    {
+        constexpr float kLargestCoordinate = 65536.0f; // Rounds by less than a hundredth of a cell.
+        const auto isSmall = [](const Vector& p) {
+            return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) < kLargestCoordinate;
+        };
+        return isSmall(ray.origin) && isSmall(ray.at(ray.tEnd));
     }
 
     /// What is known about one candidate.

@@ -118,6 +118,7 @@ void VolumeShader::releasePrecomputedGrids()
 {
     lightCache.reset();
     transparentCells.clear();
+    transparentBlocks.clear();
     motionBlurGrid.release();
     selfIllumMap.release();
     for (VectorArray& array : displacementArrays)

@@ -5,6 +5,7 @@
 #include "cdrutils/locked_bit_array.h"
 #include "kutils/box.h"
 #include "volume/cell_weights.h"
+#include "volume/transparent_blocks.h"
 #include "volume/volume_flags.h"
 #include "volume/volume_sampler.h"
 #include "volume/volume_segment.h"
@@ -305,6 +306,8 @@ public:
     float causticsMultiplier = 1.0f; ///< Of the light that the volume sends as caustics.
     bool velocityWanted = false;     ///< The render has a velocity element.
     bool particleTreeBuilt = false;
+    /// Of `transparentCells`, which marches cross a block at a time where they can. Built with it.
+    TransparentBlocks transparentBlocks;
 
 private:
     void releasePrecomputedGrids();

@@ -113,6 +113,50 @@ TEST_F(TransparentCells, MarksMostOfTheGridAndChangesNoRay)
     }
 }
 
+TEST_F(TransparentCells, MarchesCrossClearBlocksWithTheSamplesOfSingleSteps)
+{
+    volume.fill(ChannelSlot::Transparency, [](const Vector& p) {
+        return std::max(blob({80, 60, 50}, 25)(p), blob({250, 30, 100}, 12)(p));
+    });
+    const auto shadeRays = [&] {
+        std::mt19937 random(4);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const auto anywhere = [&] {
+            return Vector(unit(random) * 320 - 10, unit(random) * 150 - 10, unit(random) * 140 - 7);
+        };
+        volume.flags.set(VolumeFlag::Atmospheric);
+        std::vector<Shaded> rays;
+        for (int i = 0; i < 400; ++i) {
+            TestRay ray{anywhere(), anywhere()};
+            if (i % 3 == 0) { // Along the faces of blocks, and of the grid, for either anchoring of the map.
+                const int axis = 1 + i / 3 % 2;
+                ray.start[axis] = ray.end[axis] = float(8 * (i % 17)) - (i % 2 ? 0.5f : 0.0f);
+            }
+            rays.push_back(ray.shade({&volume}));
+            rays.push_back({kBlack, ray.shadow({&volume})});
+        }
+        volume.flags.clear(VolumeFlag::Atmospheric);
+        return rays;
+    };
+
+    for (const Sampler sampler : {Sampler::Trilinear, Sampler::Spline})
+        for (const bool jitter : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "sampler " << int(sampler) << ", jitter " << jitter);
+            volume.params.sampler = sampler;
+            volume.flags.set(VolumeFlag::Jitter, jitter);
+            ASSERT_EQ(volume.optimizeVolumetrics(4), OptimizeResult::Built);
+            ASSERT_TRUE(volume.transparentBlocks.describes(volume.transparentCells));
+            const std::vector<Shaded> crossing = shadeRays();
+            volume.transparentBlocks.clear();
+            const std::vector<Shaded> stepping = shadeRays();
+            ASSERT_GT(std::ranges::count_if(stepping, [](const Shaded& ray) { return ray.alpha.r > 0.01f; }), 100);
+            for (size_t i = 0; i < crossing.size(); ++i) {
+                ASSERT_EQ(crossing[i].color, stepping[i].color) << i;
+                ASSERT_EQ(crossing[i].alpha, stepping[i].alpha) << i;
+            }
+        }
+}
+
 TEST_F(TransparentCells, HeldGridsGetTheSameMarksAsDenseOnes)
 {
     const GridChannelProxy<float> dense = volume.channelSlots[ChannelSlot::Transparency], held = heldCopy(dense);
