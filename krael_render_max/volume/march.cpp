@@ -118,11 +118,16 @@ private:
         GridRay& ray = segment_.ray;
         if (!blocks.describes(volume_.transparentCells) || !isWalkPrecise(ray))
             return;
-        const Vector origin = mapPoint(ray.origin);
         const float from = sampleDistance(ray.t);
-        const float clearTo = blocks.clearUntil(origin, ray.direction, ray.inverseDirection, from);
-        if (!(clearTo > from))
+        if (from < blockedUntil_) // Still in the block that was found not to be clear.
             return;
+        const TransparentBlocks::Walk walk =
+            blocks.walk(mapPoint(ray.origin), ray.direction, ray.inverseDirection, from);
+        if (!walk.clear) {
+            blockedUntil_ = walk.end;
+            return;
+        }
+        const float clearTo = walk.end;
 
         const float shift = ray.t - from; // What the jitter takes off the distance of each candidate.
         const float last = lastDistanceUpTo(ray.t, plan_.distance, std::min(clearTo + shift, ray.tEnd));
@@ -397,6 +402,7 @@ private:
     VolumeShader::Illuminator& illuminator_;
     const float time_;
     Color* const albedo_;
+    float blockedUntil_ = -std::numeric_limits<float>::infinity(); ///< Samples before it lie in no clear block.
 };
 
 /// `VolumeShader::shade` for the first step of a segment, and for every step of one that is not plain.

@@ -26,7 +26,7 @@ bool isBlockClear(const LockedBitArray& cells, const Vec3i& size, const Vec3i& b
 
 } // namespace
 
-bool TransparentBlocks::build(const LockedBitArray& cells, const Vec3i& size)
+bool TransparentBlocks::prepare(const LockedBitArray& cells, const Vec3i& size)
 {
     clear();
     if (cells.empty() || cells.count() != cellCount(size))
@@ -35,16 +35,28 @@ bool TransparentBlocks::build(const LockedBitArray& cells, const Vec3i& size)
     const Vec3i blocks{blocksAlong(size.x), blocksAlong(size.y), blocksAlong(size.z)};
     if (!clear_.setExactSize(cellCount(blocks)))
         return false;
-
-    CDRUtils::parallelFor("MTFindClearBlocks", blocks.z, nullptr, [&](CDRUtils::Job& job) {
-        for (const int64_t z : job.items())
-            for (int y = 0; y < blocks.y; ++y)
-                for (int x = 0; x < blocks.x; ++x)
-                    clear_[cellIndex(blocks, {x, y, int(z)})] = isBlockClear(cells, size, {x, y, int(z)});
-    });
     gridSize_ = size;
     blocks_ = blocks;
     words_ = cells.words();
+    return true;
+}
+
+void TransparentBlocks::summariseRow(const LockedBitArray& cells, int64_t row)
+{
+    const int y = int(row % blocks_.y);
+    const int z = int(row / blocks_.y);
+    for (int x = 0; x < blocks_.x; ++x)
+        clear_[cellIndex(blocks_, {x, y, z})] = isBlockClear(cells, gridSize_, {x, y, z});
+}
+
+bool TransparentBlocks::build(const LockedBitArray& cells, const Vec3i& size)
+{
+    if (!prepare(cells, size))
+        return false;
+    CDRUtils::parallelFor("MTFindClearBlocks", rowCount(), nullptr, [&](CDRUtils::Job& job) {
+        for (const int64_t row : job.items())
+            summariseRow(cells, row);
+    });
     return true;
 }
 
@@ -55,25 +67,27 @@ void TransparentBlocks::clear()
     words_ = nullptr;
 }
 
-float TransparentBlocks::clearUntil(const Vector& origin, const Vector& direction, const Vector& inverse,
-                                    float from) const
+TransparentBlocks::Walk TransparentBlocks::walk(const Vector& origin, const Vector& direction, const Vector& inverse,
+                                                float from) const
 {
     const Vector start = origin + direction * from;
-    Vec3i block, step;
-    float crossing[3]; // Where the ray next passes into the neighbouring block along each axis.
-    for (int axis = 0; axis < 3; ++axis) {
+    Vec3i block;
+    for (int axis = 0; axis < 3; ++axis)
         block[axis] = std::clamp(int(start[axis]), 0, gridSize_[axis] - 1) >> kShift;
-        step[axis] = inverse[axis] < 0.0f ? -1 : 1;
-    }
+    const bool clear = isClear(block);
+
+    Vec3i step;
+    float crossing[3]; // Where the ray next passes into the neighbouring block along each axis.
     const auto nextCrossing = [&](int axis) {
         const int plane = (block[axis] + (step[axis] > 0)) * kSide;
         return (float(std::min(plane, gridSize_[axis])) - origin[axis]) * inverse[axis];
     };
-    for (int axis = 0; axis < 3; ++axis)
+    for (int axis = 0; axis < 3; ++axis) {
+        step[axis] = inverse[axis] < 0.0f ? -1 : 1;
         crossing[axis] = nextCrossing(axis);
-
+    }
     float reached = from;
-    while (isClear(block)) {
+    do {
         const int axis =
             crossing[0] < crossing[1] ? (crossing[0] < crossing[2] ? 0 : 2) : (crossing[1] < crossing[2] ? 1 : 2);
         reached = std::max(reached, crossing[axis]);
@@ -81,6 +95,6 @@ float TransparentBlocks::clearUntil(const Vector& origin, const Vector& directio
         if (block[axis] < 0 || block[axis] >= blocks_[axis])
             break;
         crossing[axis] = nextCrossing(axis);
-    }
-    return reached;
+    } while (clear && isClear(block));
+    return {clear, reached};
 }

@@ -18,8 +18,15 @@ public:
     static constexpr int kShift = 3;
     static constexpr int kSide = 1 << kShift; ///< Cells along each edge of a block.
 
-    /// Summarises `cells`, a finished map of a grid of `size`, on the worker pool. Without memory the summary is left
-    /// empty and the result is false; marches then step through the map cell by cell.
+    /// Makes room to summarise `cells`, a finished map of a grid of `size`. Without memory the summary is left empty
+    /// and the result is false; marches then step through the map cell by cell. Otherwise every row of blocks must
+    /// be summarised before a march may read the summary.
+    [[nodiscard]] bool prepare(const LockedBitArray& cells, const CDRUtils::Vec3i& size);
+    int64_t rowCount() const { return int64_t(blocks_.y) * blocks_.z; }
+    /// Finds the clear blocks of one row along x. Threads may summarise different rows at once.
+    void summariseRow(const LockedBitArray& cells, int64_t row);
+
+    /// prepare() and all the rows, on the worker pool.
     [[nodiscard]] bool build(const LockedBitArray& cells, const CDRUtils::Vec3i& size);
     void clear();
 
@@ -31,12 +38,16 @@ public:
 
     bool isClear(const CDRUtils::Vec3i& block) const { return clear_[cellIndex(blocks_, block)] != 0; }
 
+    /// How far a ray gets from where it starts.
+    struct Walk {
+        bool clear; ///< Whether it starts in a clear block.
+        float end;  ///< Where it leaves the last of the clear blocks in a row, or the grid; or else its first block.
+    };
+
     /// Follows the ray `origin` + s `direction` of the map's cell space (cell c covers [c, c + 1) on each axis) from
-    /// distance `from`, where it must lie inside the grid. Answers the distance at which the ray leaves the last of
-    /// the clear blocks in a row, or the grid, whichever comes first; `from` when its own block is not clear.
-    /// `inverse` is the direction's inverse, finite on every axis.
-    float clearUntil(const KUtils::Vector& origin, const KUtils::Vector& direction, const KUtils::Vector& inverse,
-                     float from) const;
+    /// distance `from`, where it must lie inside the grid. `inverse` is the direction's inverse, finite on every axis.
+    Walk walk(const KUtils::Vector& origin, const KUtils::Vector& direction, const KUtils::Vector& inverse,
+              float from) const;
 
 private:
     CDRUtils::Vec3i gridSize_{};

@@ -115,10 +115,16 @@ TEST_F(Blocks, AWalkStopsWhereTheRayLeavesTheClearBlocks)
         const GridRay ray = GridRay::make(Transform::identity(), start - direction * 3.0f, direction, 0.0f, 1e3f);
 
         const float from = 3.0f;
-        const float until = blocks.clearUntil(ray.origin, ray.direction, ray.inverseDirection, from);
+        const auto [clear, until] = blocks.walk(ray.origin, ray.direction, ray.inverseDirection, from);
         ASSERT_GE(until, from);
-        if (!isInClearBlock(ray.at(from))) {
-            ASSERT_EQ(until, from);
+        ASSERT_EQ(clear, isInClearBlock(ray.at(from))) << i;
+        const auto blockOf = [](const Vector& p) {
+            return Vec3i{int(std::floor(p.x / 8)), int(std::floor(p.y / 8)), int(std::floor(p.z / 8))};
+        };
+        if (!clear) { // Up to where it leaves its block, or the grid.
+            const Vector beyond = ray.at(until + 1e-3f);
+            ASSERT_EQ(blockOf(ray.at(from)), blockOf(ray.at(until - 1e-3f))) << i;
+            ASSERT_TRUE(blockOf(ray.at(from)) != blockOf(beyond) || !Box({}, kSize.toVector()).contains(beyond)) << i;
             continue;
         }
         walked += until > from + 8.0f;
