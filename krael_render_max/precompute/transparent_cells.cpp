@@ -4,6 +4,9 @@
 #include "precompute/progress_scope.h"
 #include "volume/ramp.h"
 
+#include <xmmintrin.h>
+
+#include <atomic>
 #include <cfloat>
 
 using CDRUtils::Vec3i;
@@ -75,11 +78,35 @@ struct SpanRange {
     /// Takes in `count` values, of which the first belongs to entry `start`.
     void widen(int start, int count, const float* __restrict values)
     {
-#pragma omp simd
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128 value = _mm_loadu_ps(values + i);
+            extend(start + i, value, value);
+        }
+        for (; i < count; ++i) {
             min[start + i] = std::min(min[start + i], values[i]);
             max[start + i] = std::max(max[start + i], values[i]);
         }
+    }
+
+    /// Entry i takes in entry i + 1, for the first `count` entries.
+    void widenFromNext(int count)
+    {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) // Each group reads its neighbours before it writes, as one at a time would.
+            extend(i, _mm_loadu_ps(&min[i + 1]), _mm_loadu_ps(&max[i + 1]));
+        for (; i < count; ++i) {
+            min[i] = std::min(min[i], min[i + 1]);
+            max[i] = std::max(max[i], max[i + 1]);
+        }
+    }
+
+private:
+    /// As std::min and std::max would, four entries from `at`.
+    void extend(int at, __m128 low, __m128 high)
+    {
+        _mm_storeu_ps(&min[at], _mm_min_ps(low, _mm_loadu_ps(&min[at])));
+        _mm_storeu_ps(&max[at], _mm_max_ps(high, _mm_loadu_ps(&max[at])));
     }
 };
 
@@ -97,13 +124,8 @@ void findDenseRange(const GridChannelStorage<float>& grid, const Span& span, int
         for (int y = std::max(span.first.y - below, 0); y <= std::min(span.first.y + 1, size.y - 1); ++y)
             range.widen(x - origin, columns, &grid.data[cellIndex(size, {x, y, z})]);
 
-    for (int pass = 0; pass <= below; ++pass) {
-#pragma omp simd
-        for (int i = 0; i <= span.count; ++i) {
-            range.min[i] = std::min(range.min[i], range.min[i + 1]);
-            range.max[i] = std::max(range.max[i], range.max[i + 1]);
-        }
-    }
+    for (int pass = 0; pass <= below; ++pass)
+        range.widenFromNext(span.count + 1);
 }
 
 void findHeldRange(const GridChannelStorage<float>& grid, const Span& span, int below, SpanRange& range)
@@ -124,7 +146,8 @@ public:
     const char* getName() const override { return "MTBuildTranspMap"; }
 
 private:
-    /// The jobs take turns with batches of whole words, so no two of them write to the same word.
+    /// The jobs take batches of whole words, so no two of them write to the same word, and take the next batch when
+    /// they are done with one, so that none is left waiting for a slower one.
     static constexpr int kBatchCells = 4096;
 
     /// What has to be absent, beside smoke, for the fire not to show.
@@ -137,6 +160,7 @@ private:
     void testColor(const Span& span, bool* transparent) const;
 
     VolumeShader& volume_;
+    std::atomic<int64_t> nextBatch_{0}; ///< The first cell of the batch that no job has taken yet.
     ChannelRequests sampled_;
     FireTest fireTest_ = FireTest::Nothing;
     RampZeros smokeRamp_, fireRamp_;
@@ -165,8 +189,8 @@ void MTBuildTranspMap::doParallelJob(CDRUtils::Job& job)
     if (!volume_.flags.has(VolumeFlag::GridSet) || sampled_.isEmpty())
         return;
     const int64_t cells = volume_.transparentCells.count();
-    const int64_t step = int64_t(jobCount) * kBatchCells;
-    for (int64_t first = int64_t(job.index) * kBatchCells; first < cells && !isAborted(); first += step) {
+    for (int64_t first;
+         (first = nextBatch_.fetch_add(kBatchCells, std::memory_order_relaxed)) < cells && !isAborted();) {
         markBatch(first, int(std::min<int64_t>(kBatchCells, cells - first)));
         if (job.index == 0)
             progressCount = int(first);
@@ -254,6 +278,20 @@ void MTBuildTranspMap::testColor(const Span& span, bool* transparent) const
 
 } // namespace
 
+/// On the threads of the pass that built the map. Without it, marches test cell by cell.
+void VolumeShader::summariseBlocks(CDRUtils::CdrParallel& pass)
+{
+    if (!transparentBlocks.prepare(transparentCells, gridSize))
+        return;
+    std::atomic<int64_t> nextRow{0};
+    pass.runWithHolder([&](CDRUtils::Job&) {
+        for (int64_t row; (row = nextRow.fetch_add(1, std::memory_order_relaxed)) < transparentBlocks.rowCount();)
+            transparentBlocks.summariseRow(transparentCells, row);
+    });
+    if (pass.isAborted()) // For want of memory.
+        transparentBlocks.clear();
+}
+
 OptimizeResult VolumeShader::optimizeVolumetrics(int threads)
 {
     const KUtils::DispensableMemory onlyFaster;
@@ -270,7 +308,7 @@ OptimizeResult VolumeShader::optimizeVolumetrics(int threads)
 
     const bool aborted = progress.isAborted();
     if (!aborted && transparentCells.any()) {
-        (void)transparentBlocks.build(transparentCells, gridSize); // Without it, marches test cell by cell.
+        summariseBlocks(job);
         return OptimizeResult::Built;
     }
     transparentCells.clear();

@@ -19,7 +19,8 @@ struct FireLightProps;
 
 namespace CDRUtils {
 class CdrKDTree;
-}
+class CdrParallel;
+} // namespace CDRUtils
 
 namespace KUtils {
 class ProgressCallback;
@@ -311,6 +312,7 @@ public:
 
 private:
     void releasePrecomputedGrids();
+    void summariseBlocks(CDRUtils::CdrParallel& pass);
     KUtils::Color shadeOpaquePoint(const KUtils::Vector& gridPoint, const ChannelSample& sample, float stepLength,
                                    Illuminator& illuminator);
 };
