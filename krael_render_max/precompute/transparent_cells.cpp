@@ -288,6 +288,14 @@ void VolumeShader::summariseBlocks(CDRUtils::CdrParallel& pass)
         for (int64_t row; (row = nextRow.fetch_add(1, std::memory_order_relaxed)) < transparentBlocks.rowCount();)
             transparentBlocks.summariseRow(transparentCells, row);
     });
+    for (int axis = 0; axis < 3 && !pass.isAborted(); ++axis) {
+        std::atomic<int64_t> nextLine{0};
+        pass.runWithHolder([&](CDRUtils::Job&) {
+            for (int64_t line;
+                 (line = nextLine.fetch_add(1, std::memory_order_relaxed)) < transparentBlocks.lineCount(axis);)
+                transparentBlocks.spreadLine(axis, line);
+        });
+    }
     if (pass.isAborted()) // For want of memory.
         transparentBlocks.clear();
 }

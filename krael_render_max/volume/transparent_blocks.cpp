@@ -33,7 +33,7 @@ bool TransparentBlocks::prepare(const LockedBitArray& cells, const Vec3i& size)
         return false;
     const auto blocksAlong = [](int cells) { return (cells + kSide - 1) >> kShift; };
     const Vec3i blocks{blocksAlong(size.x), blocksAlong(size.y), blocksAlong(size.z)};
-    if (!clear_.setExactSize(cellCount(blocks)))
+    if (!reach_.setExactSize(cellCount(blocks)))
         return false;
     gridSize_ = size;
     blocks_ = blocks;
@@ -46,7 +46,36 @@ void TransparentBlocks::summariseRow(const LockedBitArray& cells, int64_t row)
     const int y = int(row % blocks_.y);
     const int z = int(row / blocks_.y);
     for (int x = 0; x < blocks_.x; ++x)
-        clear_[cellIndex(blocks_, {x, y, z})] = isBlockClear(cells, gridSize_, {x, y, z});
+        reach_[cellIndex(blocks_, {x, y, z})] = isBlockClear(cells, gridSize_, {x, y, z}) ? kMostReach : 0;
+}
+
+/// Each entry becomes the least, over the entries of its line up to kMostReach away, of the larger of their distance
+/// and their value. Starting from 0 for the blocks that are not clear and kMostReach for the others, one such spread
+/// along each axis leaves every block the greatest of the three axis distances to the nearest block that is not clear.
+void TransparentBlocks::spreadLine(int axis, int64_t line)
+{
+    const int low = axis == 0 ? 1 : 0; // The two other axes; lines are numbered with the lower one fastest.
+    const int high = axis == 2 ? 1 : 2;
+    Vec3i first{};
+    first[low] = int(line % blocks_[low]);
+    first[high] = int(line / blocks_[low]);
+    uint8_t* const entries = &reach_[cellIndex(blocks_, first)];
+    const int64_t stride = axis == 0 ? 1 : axis == 1 ? int64_t(blocks_.x) : int64_t(blocks_.x) * blocks_.y;
+    const int length = blocks_[axis];
+
+    std::array<uint8_t, kMostReach> behind{}; // The values before the spread of the last kMostReach entries.
+    for (int i = 0; i < length; ++i) {
+        const uint8_t own = entries[i * stride];
+        int least = own;
+        for (int distance = 1; distance < least; ++distance) {
+            if (i - distance >= 0)
+                least = std::min(least, std::max<int>(distance, behind[(i - distance) % kMostReach]));
+            if (i + distance < length)
+                least = std::min(least, std::max<int>(distance, entries[(i + distance) * stride]));
+        }
+        behind[i % kMostReach] = own;
+        entries[i * stride] = uint8_t(least);
+    }
 }
 
 bool TransparentBlocks::build(const LockedBitArray& cells, const Vec3i& size)
@@ -57,44 +86,67 @@ bool TransparentBlocks::build(const LockedBitArray& cells, const Vec3i& size)
         for (const int64_t row : job.items())
             summariseRow(cells, row);
     });
+    for (int axis = 0; axis < 3; ++axis)
+        CDRUtils::parallelFor("MTSpreadBlockReach", lineCount(axis), nullptr, [&](CDRUtils::Job& job) {
+            for (const int64_t line : job.items())
+                spreadLine(axis, line);
+        });
     return true;
 }
 
 void TransparentBlocks::clear()
 {
-    clear_.clear();
+    reach_.clear();
     gridSize_ = blocks_ = {};
     words_ = nullptr;
 }
 
+Vec3i TransparentBlocks::blockAhead(const Vector& point, const Vector& inverse) const
+{
+    // Well above what a coordinate below 65536 is rounded by, and well below the margin of a clear block.
+    constexpr float kLead = 0.125f;
+    Vec3i block;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float ahead = point[axis] + (inverse[axis] < 0.0f ? -kLead : kLead);
+        block[axis] = std::clamp(int(std::floor(ahead)), 0, gridSize_[axis] - 1) >> kShift;
+    }
+    return block;
+}
+
+/// A ray that is in, or a little behind, a block of reach r stays among clear blocks up to where it leaves the cube
+/// of the blocks within r - 1 of it: it moves away from the faces behind it, towards those ahead. So the walk jumps
+/// from cube to cube. Along the axis on which it leaves a cube the next block is known exactly; along the others it
+/// is taken from the point, a little ahead, so that the ray is never behind it by more than the margin covers.
 TransparentBlocks::Walk TransparentBlocks::walk(const Vector& origin, const Vector& direction, const Vector& inverse,
                                                 float from) const
 {
-    const Vector start = origin + direction * from;
-    Vec3i block;
-    for (int axis = 0; axis < 3; ++axis)
-        block[axis] = std::clamp(int(start[axis]), 0, gridSize_[axis] - 1) >> kShift;
-    const bool clear = isClear(block);
+    Vec3i block = blockAhead(origin + direction * from, inverse);
+    int reach = this->reach(block);
+    const bool clear = reach != 0;
+    reach = std::max(reach, 1); // A block that is not clear is left where the ray leaves it.
 
-    Vec3i step;
-    float crossing[3]; // Where the ray next passes into the neighbouring block along each axis.
-    const auto nextCrossing = [&](int axis) {
-        const int plane = (block[axis] + (step[axis] > 0)) * kSide;
-        return (float(std::min(plane, gridSize_[axis])) - origin[axis]) * inverse[axis];
-    };
-    for (int axis = 0; axis < 3; ++axis) {
-        step[axis] = inverse[axis] < 0.0f ? -1 : 1;
-        crossing[axis] = nextCrossing(axis);
-    }
     float reached = from;
-    do {
-        const int axis =
-            crossing[0] < crossing[1] ? (crossing[0] < crossing[2] ? 0 : 2) : (crossing[1] < crossing[2] ? 1 : 2);
-        reached = std::max(reached, crossing[axis]);
-        block[axis] += step[axis];
-        if (block[axis] < 0 || block[axis] >= blocks_[axis])
+    for (;;) {
+        int leaving = 0;
+        float exit = INFINITY;
+        for (int axis = 0; axis < 3; ++axis) {
+            const int plane = inverse[axis] < 0.0f ? std::max(block[axis] - reach + 1, 0) * kSide
+                                                   : std::min((block[axis] + reach) * kSide, gridSize_[axis]);
+            const float crossing = (float(plane) - origin[axis]) * inverse[axis];
+            if (crossing < exit) {
+                exit = crossing;
+                leaving = axis;
+            }
+        }
+        reached = std::max(reached, exit);
+        const int next = block[leaving] + (inverse[leaving] < 0.0f ? -reach : reach);
+        if (!clear || next < 0 || next >= blocks_[leaving])
             break;
-        crossing[axis] = nextCrossing(axis);
-    } while (clear && isClear(block));
+        block = blockAhead(origin + direction * reached, inverse);
+        block[leaving] = next;
+        reach = this->reach(block);
+        if (reach == 0)
+            break;
+    }
     return {clear, reached};
 }

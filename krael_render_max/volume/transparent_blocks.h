@@ -13,10 +13,14 @@
 /// is what lets a march trust a walk through the blocks in exact arithmetic for its rounded sample points: a point
 /// that lands a little outside a clear block still lies in a transparent cell. Built after the map, read by any
 /// number of threads; empty means that no block is known to be clear.
+///
+/// Each block also keeps its reach: how many blocks away, along any axis, the nearest block that is not clear lies
+/// (0 for such a block itself, at most kMostReach). A walk crosses the whole cube of clear blocks around it at once.
 class TransparentBlocks {
 public:
     static constexpr int kShift = 3;
     static constexpr int kSide = 1 << kShift; ///< Cells along each edge of a block.
+    static constexpr int kMostReach = 16;     ///< Blocks, which is as far as a walk looks in one go.
 
     /// Makes room to summarise `cells`, a finished map of a grid of `size`. Without memory the summary is left empty
     /// and the result is false; marches then step through the map cell by cell. Otherwise every row of blocks must
@@ -25,18 +29,23 @@ public:
     int64_t rowCount() const { return int64_t(blocks_.y) * blocks_.z; }
     /// Finds the clear blocks of one row along x. Threads may summarise different rows at once.
     void summariseRow(const LockedBitArray& cells, int64_t row);
+    /// Once every row is summarised: the reach of the blocks, one axis after the other (0, 1, 2). Threads may spread
+    /// different lines of one axis at once; every line of an axis must be done before the next axis starts.
+    int64_t lineCount(int axis) const { return cellCount(blocks_) / blocks_[axis]; }
+    void spreadLine(int axis, int64_t line);
 
-    /// prepare() and all the rows, on the worker pool.
+    /// prepare(), all the rows and all the lines, on the worker pool.
     [[nodiscard]] bool build(const LockedBitArray& cells, const CDRUtils::Vec3i& size);
     void clear();
 
     /// Whether the summary was built from the bits that `cells` holds now.
     bool describes(const LockedBitArray& cells) const
     {
-        return !clear_.empty() && cells.words() == words_ && cells.count() == cellCount(gridSize_);
+        return !reach_.empty() && cells.words() == words_ && cells.count() == cellCount(gridSize_);
     }
 
-    bool isClear(const CDRUtils::Vec3i& block) const { return clear_[cellIndex(blocks_, block)] != 0; }
+    bool isClear(const CDRUtils::Vec3i& block) const { return reach(block) != 0; }
+    int reach(const CDRUtils::Vec3i& block) const { return reach_[cellIndex(blocks_, block)]; }
 
     /// How far a ray gets from where it starts.
     struct Walk {
@@ -50,8 +59,13 @@ public:
               float from) const;
 
 private:
+    /// The block that holds a point that moves along `direction`: a point within a small fraction of a cell of the
+    /// next block counts as in it already, so that a rounded coordinate never puts it behind where it truly is, and a
+    /// walk never goes back to a block that it has left, which could make it turn in circles at an edge.
+    CDRUtils::Vec3i blockAhead(const KUtils::Vector& point, const KUtils::Vector& inverse) const;
+
     CDRUtils::Vec3i gridSize_{};
     CDRUtils::Vec3i blocks_{};
     const uint32_t* words_ = nullptr;
-    CDRUtils::CdrArray<uint8_t, int64_t> clear_; ///< One entry a block, x fastest; 1 when clear.
+    CDRUtils::CdrArray<uint8_t, int64_t> reach_; ///< One entry a block, x fastest.
 };

@@ -146,6 +146,11 @@ TEST_F(TransparentCells, MarchesCrossClearBlocksWithTheSamplesOfSingleSteps)
             volume.flags.set(VolumeFlag::Jitter, jitter);
             ASSERT_EQ(volume.optimizeVolumetrics(4), OptimizeResult::Built);
             ASSERT_TRUE(volume.transparentBlocks.describes(volume.transparentCells));
+            TransparentBlocks alone; // Summarised on its own, rather than on the threads of the pass.
+            ASSERT_TRUE(alone.build(volume.transparentCells, volume.gridSize));
+            const Vec3i blocks{(kSize.x + 7) / 8, (kSize.y + 7) / 8, (kSize.z + 7) / 8};
+            for (int64_t i = 0; i < cellCount(blocks); ++i)
+                ASSERT_EQ(volume.transparentBlocks.reach(cellAt(blocks, i)), alone.reach(cellAt(blocks, i))) << i;
             const std::vector<Shaded> crossing = shadeRays();
             volume.transparentBlocks.clear();
             const std::vector<Shaded> stepping = shadeRays();

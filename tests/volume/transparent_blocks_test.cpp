@@ -78,6 +78,31 @@ protected:
         return containsCell(kSize, cell) && blocks.isClear({cell.x / 8, cell.y / 8, cell.z / 8});
     }
 
+    /// How many of the corners of the cube of points within `slack` of `p` lie in clear blocks.
+    int cornersInClearBlocks(const Vector& p, float slack) const
+    {
+        int count = 0;
+        for (int corner = 0; corner < 8; ++corner)
+            count += isInClearBlock(
+                p + Vector(corner & 1 ? slack : -slack, corner & 2 ? slack : -slack, corner & 4 ? slack : -slack));
+        return count;
+    }
+    bool isWellInClearBlocks(const Vector& p, float slack) const { return cornersInClearBlocks(p, slack) == 8; }
+    bool isNearClearBlock(const Vector& p, float slack) const { return cornersInClearBlocks(p, slack) > 0; }
+
+    /// Whether every cell within `slack` of `p` that lies in the grid is transparent.
+    bool isAmongTransparentCells(const Vector& p, float slack) const
+    {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector q =
+                p + Vector(corner & 1 ? slack : -slack, corner & 2 ? slack : -slack, corner & 4 ? slack : -slack);
+            const Vec3i cell{int(std::floor(q.x)), int(std::floor(q.y)), int(std::floor(q.z))};
+            if (containsCell(kSize, cell) && !cells.test(cellIndex(kSize, cell)))
+                return false;
+        }
+        return true;
+    }
+
     LockedBitArray cells;
     TransparentBlocks blocks;
 };
@@ -101,11 +126,33 @@ TEST_F(Blocks, AreClearWhereTheyAndTheirMarginAreTransparent)
     EXPECT_FALSE(blocks.build(other, {1, 1, 1}) || blocks.describes(other));
 }
 
+TEST_F(Blocks, ReachTheNearestBlockThatIsNotClear)
+{
+    int wide = 0;
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                int nearest = TransparentBlocks::kMostReach;
+                for (int cz = 0; cz < 5; ++cz)
+                    for (int cy = 0; cy < 4; ++cy)
+                        for (int cx = 0; cx < 6; ++cx)
+                            if (!isClear({cx, cy, cz}))
+                                nearest = std::min(
+                                    {nearest, std::max({std::abs(cx - x), std::abs(cy - y), std::abs(cz - z)})});
+                ASSERT_EQ(blocks.reach({x, y, z}), nearest) << x << " " << y << " " << z;
+                wide += nearest > 1;
+            }
+    EXPECT_GT(wide, 5); // Some cubes are wider than one block.
+}
+
+/// The walk may take a point a little short of a block's face for one in the block beyond, but never by more than
+/// the margin of clear blocks covers, so that the ray is among transparent cells up to where the walk ends.
 TEST_F(Blocks, AWalkStopsWhereTheRayLeavesTheClearBlocks)
 {
+    constexpr float kSlack = 0.25f; // Beyond what the walk leads by, within the margin.
     std::mt19937 random(9);
     std::uniform_real_distribution<float> within(0.0f, 1.0f);
-    int walked = 0;
+    int walked = 0, notClear = 0;
     for (int i = 0; i < 2000; ++i) {
         const Vector start(within(random) * kSize.x, within(random) * kSize.y, within(random) * kSize.z);
         Vector direction(within(random) - 0.5f, within(random) - 0.5f, within(random) - 0.5f);
@@ -117,22 +164,21 @@ TEST_F(Blocks, AWalkStopsWhereTheRayLeavesTheClearBlocks)
         const float from = 3.0f;
         const auto [clear, until] = blocks.walk(ray.origin, ray.direction, ray.inverseDirection, from);
         ASSERT_GE(until, from);
-        ASSERT_EQ(clear, isInClearBlock(ray.at(from))) << i;
-        const auto blockOf = [](const Vector& p) {
-            return Vec3i{int(std::floor(p.x / 8)), int(std::floor(p.y / 8)), int(std::floor(p.z / 8))};
-        };
         if (!clear) { // Up to where it leaves its block, or the grid.
-            const Vector beyond = ray.at(until + 1e-3f);
-            ASSERT_EQ(blockOf(ray.at(from)), blockOf(ray.at(until - 1e-3f))) << i;
-            ASSERT_TRUE(blockOf(ray.at(from)) != blockOf(beyond) || !Box({}, kSize.toVector()).contains(beyond)) << i;
+            ASSERT_FALSE(isWellInClearBlocks(ray.at(from), kSlack)) << i;
+            ASSERT_LE(until, from + 8.0f * std::sqrt(3.0f) / direction.length() + 1e-3f) << i;
+            notClear += 1;
             continue;
         }
+        ASSERT_TRUE(isNearClearBlock(ray.at(from), kSlack)) << i;
         walked += until > from + 8.0f;
-        for (float s = from; s < until - 1e-3f; s += 0.01f)
-            ASSERT_TRUE(isInClearBlock(ray.at(s))) << i << " at " << s;
-        ASSERT_FALSE(isInClearBlock(ray.at(until + 1e-3f))) << i;
+        for (float s = from; s < until; s += 0.01f)
+            ASSERT_TRUE(isAmongTransparentCells(ray.at(s), 1.0f - kSlack)) << i << " at " << s;
+        const Vector beyond = ray.at(until + 1e-3f);
+        ASSERT_TRUE(!Box({}, kSize.toVector()).contains(beyond) || !isWellInClearBlocks(beyond, kSlack)) << i;
     }
     EXPECT_GT(walked, 200);
+    EXPECT_GT(notClear, 100);
 }
 
 } // namespace
