@@ -52,7 +52,7 @@ public:
             const Vector point = samplePoint();
             if (isInTransparentCell(point)) {
                 if (kPlain || !flags_.has(VolumeFlag::RayBending))
-                    skipClearBlocks();
+                    skipClearBlocks(point);
             } else if (evaluate(point)) {
                 return true;
             }
@@ -112,21 +112,18 @@ private:
 
     /// From a candidate in a transparent cell, moves on to the last candidate whose sample still lies in a clear block,
     /// so that the next step tests the first one beyond. The candidates are those of single steps, to the bit.
-    void skipClearBlocks()
+    void skipClearBlocks(const Vector& point)
     {
         const TransparentBlocks& blocks = volume_.transparentBlocks;
         GridRay& ray = segment_.ray;
-        if (!blocks.describes(volume_.transparentCells) || !isWalkPrecise(ray))
+        // Most candidates that get here lie near visible cells, where one look at their block is enough.
+        if (!blocks.describes(volume_.transparentCells) || !blocks.isClearAt(mapPoint(point)) || !isWalkPrecise(ray))
             return;
         const float from = sampleDistance(ray.t);
-        if (from < blockedUntil_) // Still in the block that was found not to be clear.
-            return;
         const TransparentBlocks::Walk walk =
             blocks.walk(mapPoint(ray.origin), ray.direction, ray.inverseDirection, from);
-        if (!walk.clear) {
-            blockedUntil_ = walk.end;
+        if (!walk.clear)
             return;
-        }
         const float clearTo = walk.end;
 
         const float shift = ray.t - from; // What the jitter takes off the distance of each candidate.
@@ -402,7 +399,6 @@ private:
     VolumeShader::Illuminator& illuminator_;
     const float time_;
     Color* const albedo_;
-    float blockedUntil_ = -std::numeric_limits<float>::infinity(); ///< Samples before it lie in no clear block.
 };
 
 /// `VolumeShader::shade` for the first step of a segment, and for every step of one that is not plain.

@@ -101,50 +101,58 @@ void TransparentBlocks::clear()
     words_ = nullptr;
 }
 
-Vec3i TransparentBlocks::blockAhead(const Vector& point, const Vector& inverse) const
-{
-    // Well above what a coordinate below 65536 is rounded by, and well below the margin of a clear block.
-    constexpr float kLead = 0.125f;
-    Vec3i block;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float ahead = point[axis] + (inverse[axis] < 0.0f ? -kLead : kLead);
-        block[axis] = std::clamp(int(std::floor(ahead)), 0, gridSize_[axis] - 1) >> kShift;
-    }
-    return block;
-}
-
 /// A ray that is in, or a little behind, a block of reach r stays among clear blocks up to where it leaves the cube
 /// of the blocks within r - 1 of it: it moves away from the faces behind it, towards those ahead. So the walk jumps
 /// from cube to cube. Along the axis on which it leaves a cube the next block is known exactly; along the others it
-/// is taken from the point, a little ahead, so that the ray is never behind it by more than the margin covers.
+/// is taken from the point, a little ahead (see `kLead`), so that the ray is never behind it by more than the margin
+/// covers, and the walk never goes back to a block that it has left, which could make it turn in circles at an edge.
 TransparentBlocks::Walk TransparentBlocks::walk(const Vector& origin, const Vector& direction, const Vector& inverse,
                                                 float from) const
 {
-    Vec3i block = blockAhead(origin + direction * from, inverse);
-    int reach = this->reach(block);
+    // Well above what a coordinate below 65536 is rounded by, and well below the margin of a clear block.
+    constexpr float kLead = 0.125f;
+    const float start[3] = {origin.x, origin.y, origin.z};
+    const float along[3] = {direction.x, direction.y, direction.z};
+    const float across[3] = {inverse.x, inverse.y, inverse.z}; // The distance from one plane to the next, per cell.
+    const int size[3] = {gridSize_.x, gridSize_.y, gridSize_.z};
+    const int64_t stride[3] = {1, blocks_.x, int64_t(blocks_.x) * blocks_.y};
+    bool down[3];
+    float lead[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        down[axis] = across[axis] < 0.0f;
+        lead[axis] = down[axis] ? -kLead : kLead;
+    }
+    int block[3];
+    const auto findBlocks = [&](float distance) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float ahead = std::max(start[axis] + along[axis] * distance + lead[axis], 0.0f);
+            block[axis] = std::min(int(ahead), size[axis] - 1) >> kShift;
+        }
+    };
+    const auto reachOf = [&] { return int(reach_[block[0] + block[1] * stride[1] + block[2] * stride[2]]); };
+
+    findBlocks(from);
+    int reach = reachOf();
     const bool clear = reach != 0;
     reach = std::max(reach, 1); // A block that is not clear is left where the ray leaves it.
-
     float reached = from;
     for (;;) {
         int leaving = 0;
         float exit = INFINITY;
         for (int axis = 0; axis < 3; ++axis) {
-            const int plane = inverse[axis] < 0.0f ? std::max(block[axis] - reach + 1, 0) * kSide
-                                                   : std::min((block[axis] + reach) * kSide, gridSize_[axis]);
-            const float crossing = (float(plane) - origin[axis]) * inverse[axis];
-            if (crossing < exit) {
-                exit = crossing;
-                leaving = axis;
-            }
+            const int plane = down[axis] ? std::max(block[axis] - reach + 1, 0) << kShift
+                                         : std::min((block[axis] + reach) << kShift, size[axis]);
+            const float crossing = (float(plane) - start[axis]) * across[axis];
+            leaving = crossing < exit ? axis : leaving;
+            exit = std::min(crossing, exit);
         }
         reached = std::max(reached, exit);
-        const int next = block[leaving] + (inverse[leaving] < 0.0f ? -reach : reach);
+        const int next = block[leaving] + (down[leaving] ? -reach : reach);
         if (!clear || next < 0 || next >= blocks_[leaving])
             break;
-        block = blockAhead(origin + direction * reached, inverse);
+        findBlocks(reached);
         block[leaving] = next;
-        reach = this->reach(block);
+        reach = reachOf();
         if (reach == 0)
             break;
     }

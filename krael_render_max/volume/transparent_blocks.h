@@ -46,6 +46,11 @@ public:
 
     bool isClear(const CDRUtils::Vec3i& block) const { return reach(block) != 0; }
     int reach(const CDRUtils::Vec3i& block) const { return reach_[cellIndex(blocks_, block)]; }
+    /// Whether the block that holds `point`, of the map's cell space and inside the grid, is clear.
+    bool isClearAt(const KUtils::Vector& point) const
+    {
+        return isClear({int(point.x) >> kShift, int(point.y) >> kShift, int(point.z) >> kShift});
+    }
 
     /// How far a ray gets from where it starts.
     struct Walk {
@@ -59,11 +64,6 @@ public:
               float from) const;
 
 private:
-    /// The block that holds a point that moves along `direction`: a point within a small fraction of a cell of the
-    /// next block counts as in it already, so that a rounded coordinate never puts it behind where it truly is, and a
-    /// walk never goes back to a block that it has left, which could make it turn in circles at an edge.
-    CDRUtils::Vec3i blockAhead(const KUtils::Vector& point, const KUtils::Vector& inverse) const;
-
     CDRUtils::Vec3i gridSize_{};
     CDRUtils::Vec3i blocks_{};
     const uint32_t* words_ = nullptr;
