@@ -118,12 +118,14 @@ TransparentBlocks::Walk TransparentBlocks::walk(const Vector& origin, const Vect
     const int64_t stride[3] = {1, blocks_.x, int64_t(blocks_.x) * blocks_.y};
     bool down[3];
     float lead[3];
+#pragma GCC unroll 3
     for (int axis = 0; axis < 3; ++axis) {
         down[axis] = across[axis] < 0.0f;
         lead[axis] = down[axis] ? -kLead : kLead;
     }
     int block[3];
     const auto findBlocks = [&](float distance) {
+#pragma GCC unroll 3
         for (int axis = 0; axis < 3; ++axis) {
             const float ahead = std::max(start[axis] + along[axis] * distance + lead[axis], 0.0f);
             block[axis] = std::min(int(ahead), size[axis] - 1) >> kShift;
@@ -139,6 +141,7 @@ TransparentBlocks::Walk TransparentBlocks::walk(const Vector& origin, const Vect
     for (;;) {
         int leaving = 0;
         float exit = INFINITY;
+#pragma GCC unroll 3
         for (int axis = 0; axis < 3; ++axis) {
             const int plane = down[axis] ? std::max(block[axis] - reach + 1, 0) << kShift
                                          : std::min((block[axis] + reach) << kShift, size[axis]);
