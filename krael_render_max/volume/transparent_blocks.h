@@ -24,7 +24,7 @@ public:
 
     /// Makes room to summarise `cells`, a finished map of a grid of `size`. Without memory the summary is left empty
     /// and the result is false; marches then step through the map cell by cell. Otherwise every row of blocks must
-    /// be summarised before a march may read the summary.
+    /// be summarised, and then every line spread, before a march may read the summary.
     [[nodiscard]] bool prepare(const LockedBitArray& cells, const CDRUtils::Vec3i& size);
     int64_t rowCount() const { return int64_t(blocks_.y) * blocks_.z; }
     /// Finds the clear blocks of one row along x. Threads may summarise different rows at once.
