@@ -162,6 +162,26 @@ TEST_F(TransparentCells, MarchesCrossClearBlocksWithTheSamplesOfSingleSteps)
         }
 }
 
+/// Each cell by itself, so that no share of the cells can go unmarked because of how the jobs deal them out.
+TEST_F(TransparentCells, MarksEveryCellWhoseFootprintHoldsNoSmoke)
+{
+    const float* smoke = volume.channelSlots[ChannelSlot::Transparency].denseValues();
+    for (const Sampler sampler : {Sampler::Trilinear, Sampler::Spline}) {
+        volume.params.sampler = sampler;
+        ASSERT_EQ(volume.optimizeVolumetrics(3), OptimizeResult::Built);
+        const int below = sampler == Sampler::Spline ? 1 : 0;
+        for (int64_t i = 0; i < cellCount(kSize); ++i) {
+            const Vec3i cell = cellAt(kSize, i);
+            bool clear = true;
+            for (int z = std::max(cell.z - below, 0); z <= std::min(cell.z + 1, kSize.z - 1); ++z)
+                for (int y = std::max(cell.y - below, 0); y <= std::min(cell.y + 1, kSize.y - 1); ++y)
+                    for (int x = std::max(cell.x - below, 0); x <= std::min(cell.x + 1, kSize.x - 1); ++x)
+                        clear = clear && smoke[cellIndex(kSize, {x, y, z})] == 0.0f;
+            ASSERT_EQ(volume.transparentCells.test(i), clear) << "sampler " << int(sampler) << ", cell " << i;
+        }
+    }
+}
+
 TEST_F(TransparentCells, HeldGridsGetTheSameMarksAsDenseOnes)
 {
     const GridChannelProxy<float> dense = volume.channelSlots[ChannelSlot::Transparency], held = heldCopy(dense);
