@@ -55,8 +55,9 @@ ElementSet::ElementSet(const std::vector<Element>& elements)
         list_.push_back({element.type, element.name.c_str()});
     }
 
-    channelSet_.channels = channels_;
-    std::ranges::copy(channelsById_, channelSet_.channelsById.begin());
+    channelSet_.setChannels(channels_);
+    for (size_t id = 0; id < channelsById_.size(); ++id)
+        channelSet_.channelsById[id] = {channelsById_[id].data(), int(channelsById_[id].size())};
     channelSet_.resetImages.fill(blackChannels_.data());
     channelSet_.bufferSize = blackChannels_.size();
 }

@@ -55,7 +55,8 @@ void RenderChannelResults::resetExtraChannels(AccumulationMode mode)
         std::copy_n(channels_->resetImages[size_t(mode)], channels_->bufferSize, extraChannels_);
         return;
     }
-    for (auto channel = channels_->channels.rbegin(); channel != channels_->channels.rend(); ++channel)
+    const std::span<const RenderChannel> channels = channels_->channels();
+    for (auto channel = channels.rbegin(); channel != channels.rend(); ++channel)
         channel->handler->reset(extraChannels_ + channel->offset, mode);
 }
 
@@ -71,15 +72,17 @@ void RenderChannelResults::add(const RenderChannelResults& other, const Color& w
 void RenderChannelResults::addExtraChannels(const RenderChannelResults& other, const Color& weight,
                                             AccumulationMode mode)
 {
-    for (const RenderChannel& channel : channels_->channels) {
-        if (channel.flags.has(RenderChannelFlag::NotAdded))
-            continue;
-        std::byte* const destination = extraChannels_ + channel.offset;
-        const std::byte* const source = other.extraChannels_ + channel.offset;
-        if (channel.flags.has(RenderChannelFlag::PlainColor))
-            addPlainColor(destination, source, weight);
-        else
-            channel.handler->add(destination, source, weight, taken(), mode);
+    if (channels_->hasExtraChannels) {
+        for (const RenderChannel& channel : channels_->channels()) {
+            if (channel.flags.has(RenderChannelFlag::NotAdded))
+                continue;
+            std::byte* const destination = extraChannels_ + channel.offset;
+            const std::byte* const source = other.extraChannels_ + channel.offset;
+            if (channel.flags.has(RenderChannelFlag::PlainColor))
+                addPlainColor(destination, source, weight);
+            else
+                channel.handler->add(destination, source, weight, taken(), mode);
+        }
     }
     markExtraChannelsChanged();
 }
@@ -123,7 +126,7 @@ void RenderChannelResults::composite(const RenderChannelResults& other, Accumula
 
 void RenderChannelResults::scale(const Color& factor, AccumulationMode mode)
 {
-    for (const RenderChannel& channel : channels_->channels)
+    for (const RenderChannel& channel : channels_->channels())
         channel.handler->scale(extraChannels_ + channel.offset, factor, mode);
     markExtraChannelsChanged();
 
@@ -137,9 +140,9 @@ void RenderChannelResults::scale(const Color& factor, AccumulationMode mode)
 
 void RenderChannelResults::setChannel(int index, const void* value)
 {
-    if (index < 0 || index >= std::ssize(channels_->channels))
+    if (index < 0 || index >= channels_->channelCount)
         return;
-    const RenderChannel& channel = channels_->channels[index];
+    const RenderChannel& channel = channels_->channelTable[index];
     const auto standard = StandardChannel(channel.id);
     if (standard == StandardChannel::ObjectId || standard == StandardChannel::Depth)
         setField(standard, value);
@@ -152,8 +155,8 @@ void RenderChannelResults::setAlias(int id, const void* value)
     setField(StandardChannel(id), value);
 
     const bool hasOwnList = id >= 1 && id <= RenderChannelSet::kMaxListedId;
-    for (const int index : channels_->channelsById[hasOwnList ? id : 0]) {
-        const RenderChannel& channel = channels_->channels[index];
+    for (const int index : channels_->channelsById[hasOwnList ? id : 0].view()) {
+        const RenderChannel& channel = channels_->channelTable[index];
         if (hasOwnList || channel.id == id)
             setExtraChannel(channel, value);
     }

@@ -50,16 +50,36 @@ struct RenderChannel {
     Flags<RenderChannelFlag> flags;
 };
 
-/// The extra channels of a render. The renderer owns everything that this points to.
+/// The channels registered under one id, as indices into the channel table.
+struct RenderChannelList {
+    const int* indices = nullptr;
+    int count = 0;
+
+    std::span<const int> view() const { return {indices, size_t(count)}; }
+};
+
+/// The extra channels of a render, laid out as the renderer keeps them. The renderer owns everything that this points
+/// to.
 struct RenderChannelSet {
     static constexpr int kMaxListedId = 192;
 
-    std::span<const RenderChannel> channels;
-    /// For each id, the indices of its channels. Entry 0 holds the channels of every id that has no entry.
-    std::array<std::span<const int>, kMaxListedId + 1> channelsById;
+    int channelCount = 0;
+    const RenderChannel* channelTable = nullptr;
+    bool hasExtraChannels = false;
+    /// For each id, its channels. Entry 0 holds the channels of every id that has no entry.
+    std::array<RenderChannelList, kMaxListedId + 1> channelsById = {};
     /// For each accumulation mode, the whole extra-channel buffer as it is after a reset.
     std::array<const std::byte*, 3> resetImages = {};
     size_t bufferSize = 0;
+
+    std::span<const RenderChannel> channels() const { return {channelTable, size_t(channelCount)}; }
+
+    void setChannels(std::span<const RenderChannel> table)
+    {
+        channelCount = int(table.size());
+        channelTable = table.data();
+        hasExtraChannels = !table.empty();
+    }
 };
 
 } // namespace KUtils

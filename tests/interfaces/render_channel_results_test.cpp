@@ -44,6 +44,45 @@ constexpr bool standardFieldsAsTheRendererHasThem()
 static_assert(standardFieldsAsTheRendererHasThem());
 static_assert(sizeof(R) == 128, "the extra-channel buffer's pointer at 120 ends the record");
 
+// The renderer's channel-set descriptor and its table, in the renderer's order. Where only the order is known, the
+// widths are the natural ones of what each field holds: a 32-bit count and id, a flag byte, a list as its data and
+// a 32-bit count.
+constexpr NaturalField kChannelFields[] = {
+    field<std::int32_t>("id"),
+    field<void*>("handler"),
+    field<std::size_t>("offset"),
+    field<std::uint32_t>("flags"),
+};
+constexpr auto kChannel = naturalLayout(kChannelFields);
+INTERFACE_FIELD(RenderChannel, kChannel.fields, id);
+INTERFACE_FIELD(RenderChannel, kChannel.fields, handler);
+INTERFACE_FIELD(RenderChannel, kChannel.fields, offset);
+INTERFACE_FIELD(RenderChannel, kChannel.fields, flags);
+static_assert(sizeof(RenderChannel) == kChannel.size);
+
+constexpr NaturalField kListFields[] = {
+    field<void*>("indices"),
+    field<std::int32_t>("count"),
+};
+constexpr auto kList = naturalLayout(kListFields);
+INTERFACE_FIELD(RenderChannelList, kList.fields, indices);
+INTERFACE_FIELD(RenderChannelList, kList.fields, count);
+static_assert(sizeof(RenderChannelList) == kList.size);
+
+constexpr NaturalField kSetFields[] = {
+    field<std::int32_t>("channelCount"), field<void*>("channelTable"),
+    field<bool>("hasExtraChannels"),     {"channelsById", kList.size, 8, RenderChannelSet::kMaxListedId + 1},
+    field<void*>("resetImages", 3),      field<std::size_t>("bufferSize"),
+};
+constexpr auto kSet = naturalLayout(kSetFields);
+INTERFACE_FIELD(RenderChannelSet, kSet.fields, channelCount);
+INTERFACE_FIELD(RenderChannelSet, kSet.fields, channelTable);
+INTERFACE_FIELD(RenderChannelSet, kSet.fields, hasExtraChannels);
+INTERFACE_FIELD(RenderChannelSet, kSet.fields, channelsById);
+INTERFACE_FIELD(RenderChannelSet, kSet.fields, resetImages);
+INTERFACE_FIELD(RenderChannelSet, kSet.fields, bufferSize);
+static_assert(sizeof(RenderChannelSet) == kSet.size);
+
 TEST(RenderChannelResultsInterface, KeepsTheFlagsTheChannelSetAndTheBufferWhereTheRendererHasThem)
 {
     const RenderChannelSet channels;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace KUtils;
@@ -40,9 +41,9 @@ const RenderChannelSet& testChannels()
     static const Color images[3][kChannelCount] = {{}, {kWhite, kWhite, kWhite, kWhite}, {}};
     static const RenderChannelSet set = [] {
         RenderChannelSet set;
-        set.channels = channels;
-        set.channelsById[kListedId] = listed;
-        set.channelsById[0] = unlisted;
+        set.setChannels(channels);
+        set.channelsById[kListedId] = {listed, int(std::size(listed))};
+        set.channelsById[0] = {unlisted, int(std::size(unlisted))};
         for (int mode = 0; mode < 3; ++mode)
             set.resetImages[mode] = reinterpret_cast<const std::byte*>(images[mode]);
         set.bufferSize = sizeof images[0];
@@ -103,6 +104,25 @@ TEST(RenderChannelResults, SummingWeightsEachChannelByItsKind)
     EXPECT_EQ(pixel.color, Color(6.0f, 12.0f, 36.0f));
     EXPECT_FLOAT_EQ(pixel.depth, 18.0f);
     EXPECT_EQ(pixel.objectId, 2);
+}
+
+TEST(RenderChannelResults, AddingLeavesTheExtraChannelsAloneWhenTheSetSaysItHasNone)
+{
+    RenderChannelSet withoutExtras = testChannels();
+    withoutExtras.hasExtraChannels = false;
+    Color sampleExtra[kChannelCount] = {Color(4.0f), Color(4.0f), Color(4.0f), Color(4.0f)};
+    Color pixelExtra[kChannelCount] = {};
+    RenderChannelResults sample(withoutExtras, reinterpret_cast<std::byte*>(sampleExtra));
+    RenderChannelResults pixel(withoutExtras, reinterpret_cast<std::byte*>(pixelExtra));
+    sample.reset(AccumulationMode::Sum);
+    pixel.reset(AccumulationMode::Sum);
+    std::ranges::fill(sampleExtra, Color(4.0f));
+    sample.color = Color(4.0f);
+
+    pixel.add(sample, kWhite, AccumulationMode::Sum);
+
+    EXPECT_THAT(pixelExtra, testing::Each(kBlack));
+    EXPECT_EQ(pixel.color, Color(4.0f));
 }
 
 TEST(RenderChannelResults, ResetRestoresTheExtraChannelsAfterAnyChange)
