@@ -1,7 +1,5 @@
 #include "volume/transparent_blocks.h"
 
-#include "cdrutils/parallel.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -76,22 +74,6 @@ void TransparentBlocks::spreadLine(int axis, int64_t line)
         behind[i % kMostReach] = own;
         entries[i * stride] = uint8_t(least);
     }
-}
-
-bool TransparentBlocks::build(const LockedBitArray& cells, const Vec3i& size)
-{
-    if (!prepare(cells, size))
-        return false;
-    CDRUtils::parallelFor("MTFindClearBlocks", rowCount(), nullptr, [&](CDRUtils::Job& job) {
-        for (const int64_t row : job.items())
-            summariseRow(cells, row);
-    });
-    for (int axis = 0; axis < 3; ++axis)
-        CDRUtils::parallelFor("MTSpreadBlockReach", lineCount(axis), nullptr, [&](CDRUtils::Job& job) {
-            for (const int64_t line : job.items())
-                spreadLine(axis, line);
-        });
-    return true;
 }
 
 void TransparentBlocks::clear()

@@ -34,8 +34,6 @@ public:
     int64_t lineCount(int axis) const { return cellCount(blocks_) / blocks_[axis]; }
     void spreadLine(int axis, int64_t line);
 
-    /// prepare(), all the rows and all the lines, on the worker pool.
-    [[nodiscard]] bool build(const LockedBitArray& cells, const CDRUtils::Vec3i& size);
     void clear();
 
     /// Whether the summary was built from the bits that `cells` holds now.

@@ -1,4 +1,5 @@
 #include "tests/precompute/watched_volume.h"
+#include "tests/support/clear_blocks.h"
 #include "tests/support/heap.h"
 #include "tests/support/held_grid.h"
 
@@ -147,7 +148,7 @@ TEST_F(TransparentCells, MarchesCrossClearBlocksWithTheSamplesOfSingleSteps)
             ASSERT_EQ(volume.optimizeVolumetrics(4), OptimizeResult::Built);
             ASSERT_TRUE(volume.transparentBlocks.describes(volume.transparentCells));
             TransparentBlocks alone; // Summarised on its own, rather than on the threads of the pass.
-            ASSERT_TRUE(alone.build(volume.transparentCells, volume.gridSize));
+            ASSERT_TRUE(TestSupport::summariseAlone(alone, volume.transparentCells, volume.gridSize));
             const Vec3i blocks{(kSize.x + 7) / 8, (kSize.y + 7) / 8, (kSize.z + 7) / 8};
             for (int64_t i = 0; i < cellCount(blocks); ++i)
                 ASSERT_EQ(volume.transparentBlocks.reach(cellAt(blocks, i)), alone.reach(cellAt(blocks, i))) << i;

@@ -1,3 +1,4 @@
+#include "tests/support/clear_blocks.h"
 #include "tests/volume/rays.h"
 #include "volume/grid_ray.h"
 #include "volume/transparent_blocks.h"
@@ -58,7 +59,7 @@ protected:
         for (int y = 0; y < kSize.y; ++y)
             for (int x = 0; x < kSize.x; ++x)
                 cells.reset(cellIndex(kSize, {x, y, 30}));
-        EXPECT_TRUE(blocks.build(cells, kSize));
+        EXPECT_TRUE(TestSupport::summariseAlone(blocks, cells, kSize));
     }
 
     /// Whether a block and the cells around it are all transparent, cell by cell.
@@ -123,7 +124,7 @@ TEST_F(Blocks, AreClearWhereTheyAndTheirMarginAreTransparent)
     LockedBitArray other;
     ASSERT_TRUE(other.resize(cells.count()));
     EXPECT_FALSE(blocks.describes(other));
-    EXPECT_FALSE(blocks.build(other, {1, 1, 1}) || blocks.describes(other));
+    EXPECT_FALSE(TestSupport::summariseAlone(blocks, other, {1, 1, 1}) || blocks.describes(other));
 }
 
 TEST_F(Blocks, ReachTheNearestBlockThatIsNotClear)
