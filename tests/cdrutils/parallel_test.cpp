@@ -193,17 +193,9 @@ TEST(ParallelSetUp, APassFollowsTheGlobalManagerAsItComesAndGoes)
     EXPECT_EQ(threadsOf(pass), caller);
 }
 
-/// Starts each procedure only after a while, as a pool does whose threads are slow to come.
-class LatePool final : public KUtils::ThreadManager {
+/// A pool that only starts threads, each in the way of the pool that derives from it.
+class StartingPool : public KUtils::ThreadManager {
 public:
-    int startThreadIndexed(KUtils::ThreadProcedure* procedure, std::int64_t parameter, int) override
-    {
-        threads_.emplace_back([=] {
-            Sleep(300);
-            procedure->run(parameter);
-        });
-        return 0;
-    }
     int startThread(KUtils::ThreadProcedure* procedure, std::int64_t parameter) override
     {
         return startThreadIndexed(procedure, parameter, 0);
@@ -213,6 +205,19 @@ public:
     void setThreadPriority(KUtils::ThreadPriority) override {}
     void setStackSize(int) override {}
     int getCurrentThreadIndex() const override { return -1; }
+};
+
+/// Starts each procedure only after a while, as a pool does whose threads are slow to come.
+class LatePool final : public StartingPool {
+public:
+    int startThreadIndexed(KUtils::ThreadProcedure* procedure, std::int64_t parameter, int) override
+    {
+        threads_.emplace_back([=] {
+            Sleep(300);
+            procedure->run(parameter);
+        });
+        return 0;
+    }
 
 private:
     std::vector<std::jthread> threads_;
@@ -237,7 +242,7 @@ TEST(ParallelSetUp, APoolThatIsSlowToStartItsThreadsIsWaitedForBeforeTheFirstRun
 }
 
 /// Holds back the thread of every procedure until open(), as a pool does whose threads are all busy elsewhere.
-class GatedPool final : public KUtils::ThreadManager {
+class GatedPool final : public StartingPool {
 public:
     /// Threads that were never let through stay behind, with their gate: the jobs that they would run may be gone.
     ~GatedPool() override
@@ -262,15 +267,6 @@ public:
         });
         return 0;
     }
-    int startThread(KUtils::ThreadProcedure* procedure, std::int64_t parameter) override
-    {
-        return startThreadIndexed(procedure, parameter, 0);
-    }
-    void terminateThreads(bool) override {}
-    int runParallel(int, KUtils::ParallelProcedure*, KUtils::ProgressCallback*, bool) override { return 0; }
-    void setThreadPriority(KUtils::ThreadPriority) override {}
-    void setStackSize(int) override {}
-    int getCurrentThreadIndex() const override { return -1; }
 
 private:
     std::shared_ptr<KUtils::Event> gate_ = std::make_shared<KUtils::Event>(KUtils::Event::Reset::Manual);
