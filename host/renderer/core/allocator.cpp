@@ -63,7 +63,9 @@ CINDRA_EXPORT void* vmalloc(std::size_t bytes) noexcept
 CINDRA_EXPORT void* vcalloc(std::size_t count, std::size_t size) noexcept
 {
     const std::size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
-    return allocate(bytes, 1, [](std::size_t total) { return std::calloc(total, 1); });
+    void* block = allocate(bytes, 1, [](std::size_t total) { return std::calloc(total, 1); });
+    Host::Heap::preferHugePages(block, bytes);
+    return block;
 }
 
 CINDRA_EXPORT void* vrealloc(void* block, std::size_t bytes) noexcept
