@@ -7,12 +7,35 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 using KUtils::Color;
 using KUtils::kBlack;
 
 namespace {
+
+/// The inverted red of a cell whose light is being written: the inverse of a NaN that is never stored.
+constexpr uint32_t kClaimed = ~std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN());
+
+/// A NaN can reach the red through the self-illumination map, with any bits. Stored as this one, it can be taken
+/// neither for an unlit cell (0) nor for a claimed one, which would keep every later reader waiting.
+constexpr uint32_t kStoredNaN = ~std::bit_cast<uint32_t>(-std::numeric_limits<float>::quiet_NaN());
+
+uint32_t invertRed(float red)
+{
+    return std::isnan(red) ? kStoredNaN : ~std::bit_cast<uint32_t>(red);
+}
+
+/// Waits for the thread that claimed a cell to finish writing it: a few stores, but it may have been preempted.
+void awaitPublished(const uint32_t& invertedRed)
+{
+    for (int spins = 0; std::atomic_ref(invertedRed).load(std::memory_order_acquire) == kClaimed;)
+        if (++spins > 64)
+            SwitchToThread();
+}
 
 bool hasLightSelect(const KUtils::RenderElementList* list)
 {
@@ -53,7 +76,7 @@ bool VolumeShaderKrael::CdrGridLightCacheKrael::allocateGridLightCache(VolumeSha
 bool VolumeShaderKrael::CdrGridLightCacheKrael::allocate(const KUtils::RenderElementList* list, bool elementsFromPaths)
 {
     const int64_t cells = checkedVoxelCount(size_);
-    if (cells < 0 || !light_.setExactSize(cells) || !sliceLocks_.setExactSize(size_.z))
+    if (cells < 0 || !light_.setExactSize(cells))
         return false;
 
     const RenderElements shown = elementsShownBy(list);
@@ -67,7 +90,7 @@ bool VolumeShaderKrael::CdrGridLightCacheKrael::allocate(const KUtils::RenderEle
 
     const bool keepsLightSelects =
         hasLightSelect(list) || (elementsFromPaths && shown.hasAny({RenderElement::GI, RenderElement::Lighting}));
-    return !keepsLightSelects || lightSelects_.setExactSize(cells);
+    return !keepsLightSelects || (lightSelects_.setExactSize(cells) && sliceLocks_.setExactSize(size_.z));
 }
 
 void VolumeShaderKrael::CdrGridLightCacheKrael::freeAll()
@@ -94,7 +117,7 @@ inline bool VolumeShaderKrael::CdrGridLightCacheKrael::readCell(int64_t cell, Co
 {
     Cell& stored = light_[cell];
     const uint32_t invertedRed = std::atomic_ref(stored.invertedRed).load(std::memory_order_acquire);
-    if (invertedRed == 0)
+    if (invertedRed == 0 || invertedRed == kClaimed)
         return false;
     light = {std::bit_cast<float>(~invertedRed), stored.green, stored.blue};
     return true;
@@ -134,9 +157,15 @@ Color VolumeShaderKrael::CdrGridLightCacheKrael::lookup(VolumeShader& volume, co
         return false;
 
     const float scale = 1.0f / lightCacheCellWeight(volume.params);
-    const KUtils::ScopedCriticalSection lock(sliceLocks_[cellAt(size_, cell).z]);
-    if (Color first; readCell(cell, first))
+    std::optional<KUtils::ScopedCriticalSection> lock;
+    if (!lightSelects_.empty())
+        lock.emplace(sliceLocks_[cellAt(size_, cell).z]);
+    Cell& stored = light_[cell];
+    uint32_t unlit = 0;
+    if (!std::atomic_ref(stored.invertedRed).compare_exchange_strong(unlit, kClaimed, std::memory_order_relaxed)) {
+        awaitPublished(stored.invertedRed); // Another thread lit it first.
         return true;
+    }
 
     for (size_t i = 0; i < kCachedElements.size(); ++i) {
         const RenderElement element = kCachedElements[i];
@@ -147,11 +176,9 @@ Color VolumeShaderKrael::CdrGridLightCacheKrael::lookup(VolumeShader& volume, co
         lightSelect.scale(scale);
         lightSelects_[cell] = lightSelect;
     }
-    Cell& stored = light_[cell];
     stored.green = fresh->g;
     stored.blue = fresh->b;
-    // Only a NaN has all its bits set, and a NaN is never cached.
-    std::atomic_ref(stored.invertedRed).store(~std::bit_cast<uint32_t>(fresh->r), std::memory_order_release);
+    std::atomic_ref(stored.invertedRed).store(invertRed(fresh->r), std::memory_order_release);
     return true;
 }
 

@@ -8,8 +8,9 @@
 
 /// The light cache of a render: besides the light at each cell it keeps that light's parts for the render elements.
 ///
-/// A cell is lit without a lock, so two threads may both light it; the first to finish writes it, under the lock of
-/// its z slice. Reading a lit cell takes no lock.
+/// A cell is lit without a lock, so two threads may both light it; the first to finish claims it and writes it, and
+/// the others take what it wrote. Only when light-select results are kept does a thread hold the lock of the cell's z
+/// slice while it writes. Reading a lit cell takes no lock.
 class VolumeShaderKrael::CdrGridLightCacheKrael final : public VolumeShader::ICdrGridLightCache,
                                                         public KUtils::HeapObject {
 public:
@@ -26,7 +27,7 @@ private:
     template <class T>
     using Grid = CDRUtils::CdrArray<T, long long, true>;
 
-    /// All zero until it is lit. Red is written last, and is never zero then.
+    /// All zero until it is lit. Red is written last, and is never zero or kClaimed then, whatever its light.
     struct Cell {
         uint32_t invertedRed;
         float green;
@@ -49,5 +50,5 @@ private:
     RenderElements keptElements_;
     std::array<Grid<KUtils::Color>, kCachedElements.size()> elements_; ///< Empty unless kept.
     Grid<LightSelectResults> lightSelects_;                            ///< Empty without light-select elements.
-    CDRUtils::CdrArray<KUtils::CriticalSection> sliceLocks_;
+    CDRUtils::CdrArray<KUtils::CriticalSection> sliceLocks_; ///< One for each z slice, beside the light selects.
 };

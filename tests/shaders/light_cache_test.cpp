@@ -5,6 +5,7 @@
 #include "tests/support/log_capture.h"
 #include "volume/light_cache.h"
 
+#include <bit>
 #include <cstring>
 
 using namespace TestSupport;
@@ -84,12 +85,32 @@ TEST_F(LightCache, APointBesideABlindingCellIsLitDirectly)
     withLookup([&](const auto& lookup) { EXPECT_FLOAT_EQ(lookup(Vector(3.5f)), 0.25f); });
 }
 
+// A NaN in a user's grid reaches the cached red through the self-illumination map. Whatever its bits, the cell must
+// read as lit afterwards, neither as unlit nor as still being written by some thread.
+TEST_F(LightCache, ACellWhoseRedIsNotANumberIsLitOnce)
+{
+    const FormulaLight& light = FormulaLight::add(constant(1.0f));
+    volume.params.selfShadowLights = true;
+    volume.selfIllumMapSize = volume.gridSize;
+    for (const uint32_t nanBits : {0x7fc00000u, 0xffffffffu}) {
+        const KUtils::Color notANumber(std::bit_cast<float>(nanBits), 0.0f, 0.0f);
+        volume.selfIllumMap = makeChannel<KUtils::Color>(volume.gridSize, [&](auto) { return notANumber; });
+        withLookup([&](const auto& lookup) {
+            volume.lightCache->reset();
+            const int before = light.calls;
+            for (int pass = 0; pass < 2; ++pass)
+                EXPECT_FLOAT_EQ(lookup(Vector(3.5f)), 0.25f) << std::hex << nanBits;
+            EXPECT_EQ(light.calls - before, 8) << std::hex << nanBits;
+        });
+    }
+}
+
 TEST_F(LightCache, ShortageOfMemoryIsReportedAndLeavesDirectLighting)
 {
     FormulaLight::add(constant(1.0f));
     withLookup([&](const auto& lookup) {
         const LogCapture log;
-        const FailAllocation failure(2);
+        const FailAllocation failure(1);
         EXPECT_FALSE(volume.lightCache->allocateGridLightCache(volume, volume.gridSize));
         EXPECT_THAT(log.text(), testing::HasSubstr("Not enough memory for the Volume Light Cache! Requested 4096\n"));
         EXPECT_FLOAT_EQ(lookup(Vector(3.5f)), 0.25f);
