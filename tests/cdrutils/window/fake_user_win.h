@@ -7,14 +7,27 @@
 #include <functional>
 #include <string>
 
-/// The calling thread's top-level window with this title, or null. Other tests run on the same desktop.
+/// The calling thread's top-level window with this title, or null. Other tests run on the same desktop, and walking
+/// all of its windows would stop short where one of theirs closes under the walk.
 inline HWND findOwnWindow(const std::wstring& title)
 {
-    HWND window = nullptr;
-    do
-        window = FindWindowExW(nullptr, window, nullptr, title.c_str());
-    while (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId());
-    return window;
+    struct Search {
+        const std::wstring& title;
+        HWND found = nullptr;
+    } search{title};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM argument) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(argument);
+            WCHAR text[256] = {};
+            GetWindowTextW(window, text, 256);
+            if (search.title != text)
+                return TRUE;
+            search.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 inline std::wstring textOf(HWND window)
