@@ -68,8 +68,8 @@ Bench::Result force()
 
     const auto step = [&] { scene.system.calculate(scene.kFrame); };
     step(); // Loads and decompresses the frame.
-    return Bench::nanosecondsEach(Bench::time(step), Bench::time([&] { sampleBare(frame, points, velocities); }),
-                                  kParticles);
+    const auto [ours, bare] = Bench::timeInTurn(step, [&] { sampleBare(frame, points, velocities); });
+    return Bench::nanosecondsEach(ours, bare, kParticles);
 }
 
 /// A few particles, so that loading the frame is most of a step: four steps within each frame against one.
@@ -94,7 +94,8 @@ Bench::Result forceSubsteps()
             now = next;
         };
     };
-    return Bench::milliseconds(Bench::time(stepsThroughEachFrame(4)), Bench::time(stepsThroughEachFrame(1)));
+    const auto [four, one] = Bench::timeInTurn(stepsThroughEachFrame(4), stepsThroughEachFrame(1));
+    return Bench::milliseconds(four, one);
 }
 
 const Bench::Registration registered[] = {{"force", force}, {"force-substeps", forceSubsteps}};

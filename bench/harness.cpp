@@ -70,6 +70,20 @@ double time(const std::function<void()>& work, int repetitions)
     return best.seconds;
 }
 
+std::pair<double, double> timeInTurn(const std::function<void()>& ours, const std::function<void()>& reference,
+                                     int repetitions)
+{
+    std::pair best(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+    // Each side first runs once untimed, so that it starts warm although the other has just run.
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        ours();
+        best.first = std::min(best.first, time(ours, 1));
+        reference();
+        best.second = std::min(best.second, time(reference, 1));
+    }
+    return best;
+}
+
 double peakMemory(const std::function<void()>& work)
 {
     malloc_trim(0); // Freed but still resident pages would hide new allocations.

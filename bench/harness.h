@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 /// Each benchmark measures our code and a reference on the same data in the same run:
 ///
@@ -23,6 +24,12 @@ struct Registration {
 
 /// Wall-clock seconds for one call of `work`: the best of `repetitions` measurements.
 double time(const std::function<void()>& work, int repetitions = 5);
+
+/// Seconds for one call of each of `ours` and `reference`, measured as time() measures, but one repetition of each
+/// in turn, each after a call that is not timed, so that a machine whose speed drifts during the run favours neither
+/// side.
+std::pair<double, double> timeInTurn(const std::function<void()>& ours, const std::function<void()>& reference,
+                                     int repetitions = 5);
 
 /// By how many bytes the resident memory of the process rises, at its peak, while `work` runs.
 double peakMemory(const std::function<void()>& work);

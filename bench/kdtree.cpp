@@ -67,7 +67,8 @@ Bench::Result build()
     PointTree tree;
     const ReferencePoints points(tree.points);
     ReferenceTree reference(3, points, {kReferenceLeafSize});
-    return Bench::milliseconds(Bench::time([&] { tree.buildAll(); }), Bench::time([&] { reference.buildIndex(); }));
+    const auto [ours, theirs] = Bench::timeInTurn([&] { tree.buildAll(); }, [&] { reference.buildIndex(); });
+    return Bench::milliseconds(ours, theirs);
 }
 
 Bench::Result nearest()
@@ -80,26 +81,27 @@ Bench::Result nearest()
     const std::vector<Vector> queries = randomPoints(kQueryCount, 2);
 
     double ourSum = 0.0, referenceSum = 0.0;
-    const double ours = Bench::time([&] {
-        ourSum = 0.0;
-        for (const Vector& query : queries) {
-            CdrKDTree::PT results[kNeighbors];
-            tree.findNearest(query, results, kNeighbors, 1e17f);
-            for (const CdrKDTree::PT& result : results)
-                ourSum += result.distSq;
-        }
-    });
-    const double theirs = Bench::time([&] {
-        referenceSum = 0.0;
-        for (const Vector& query : queries) {
-            const float position[] = {query.x, query.y, query.z};
-            uint32_t items[kNeighbors];
-            float distances[kNeighbors];
-            reference.knnSearch(position, kNeighbors, items, distances);
-            for (const float distance : distances)
-                referenceSum += distance;
-        }
-    });
+    const auto [ours, theirs] = Bench::timeInTurn(
+        [&] {
+            ourSum = 0.0;
+            for (const Vector& query : queries) {
+                CdrKDTree::PT results[kNeighbors];
+                tree.findNearest(query, results, kNeighbors, 1e17f);
+                for (const CdrKDTree::PT& result : results)
+                    ourSum += result.distSq;
+            }
+        },
+        [&] {
+            referenceSum = 0.0;
+            for (const Vector& query : queries) {
+                const float position[] = {query.x, query.y, query.z};
+                uint32_t items[kNeighbors];
+                float distances[kNeighbors];
+                reference.knnSearch(position, kNeighbors, items, distances);
+                for (const float distance : distances)
+                    referenceSum += distance;
+            }
+        });
     requireAgreement(ourSum, referenceSum);
     return Bench::nanosecondsEach(ours, theirs, kQueryCount);
 }
@@ -137,19 +139,20 @@ Bench::Result ray()
     }
 
     double ourSum = 0.0, referenceSum = 0.0;
-    const double ours = Bench::time([&] {
-        ourSum = 0.0;
-        for (int i = 0; i < kQueryCount; ++i) {
-            CdrKDTree::Ray ray(origins[i], directions[i], 0.0f, kEnd);
-            tree.traceRay(ray, nullptr, 0.0f);
-            ourSum += ray.tmax;
-        }
-    });
-    const double theirs = Bench::time([&] {
-        referenceSum = 0.0;
-        for (int i = 0; i < kQueryCount; ++i)
-            referenceSum += reference.trace(origins[i], directions[i], kEnd);
-    });
+    const auto [ours, theirs] = Bench::timeInTurn(
+        [&] {
+            ourSum = 0.0;
+            for (int i = 0; i < kQueryCount; ++i) {
+                CdrKDTree::Ray ray(origins[i], directions[i], 0.0f, kEnd);
+                tree.traceRay(ray, nullptr, 0.0f);
+                ourSum += ray.tmax;
+            }
+        },
+        [&] {
+            referenceSum = 0.0;
+            for (int i = 0; i < kQueryCount; ++i)
+                referenceSum += reference.trace(origins[i], directions[i], kEnd);
+        });
     requireAgreement(ourSum, referenceSum);
     return Bench::nanosecondsEach(ours, theirs, kQueryCount);
 }

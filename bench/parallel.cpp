@@ -10,26 +10,32 @@ namespace {
 /// About 10 ms of arithmetic on one thread.
 constexpr std::int64_t kItems = 2'150'000;
 
-double timePass(int threads)
+void sumItems(CDRUtils::Job& job)
 {
-    CDRUtils::LambdaPass pass("Scaling", [](CDRUtils::Job& job) {
-        float sum = 0;
-        for (const std::int64_t i : job.items())
-            sum += std::exp(-std::sqrt(static_cast<float>(i) * 1e-5f)) * std::sin(static_cast<float>(i & 63));
-        benchmark::DoNotOptimize(sum);
-    });
-    pass.initThreads(threads);
-    pass.splitWork(kItems);
-    return Bench::time([&] { pass.run(); });
+    float sum = 0;
+    for (const std::int64_t i : job.items())
+        sum += std::exp(-std::sqrt(static_cast<float>(i) * 1e-5f)) * std::sin(static_cast<float>(i & 63));
+    benchmark::DoNotOptimize(sum);
 }
+
+using Pass = CDRUtils::LambdaPass<void (*)(CDRUtils::Job&)>;
 
 Bench::Result parallelScaling()
 {
     const std::unique_ptr<KUtils::ThreadManager> pool(KUtils::createWinThreadManager());
     CDRUtils::setGlobalThreadManager(pool.get());
-    const Bench::Result result = Bench::milliseconds(timePass(8), timePass(1));
+    std::pair<double, double> seconds;
+    {
+        Pass eight("Scaling", sumItems);
+        Pass one("Scaling", sumItems);
+        eight.initThreads(8);
+        one.initThreads(1);
+        eight.splitWork(kItems);
+        one.splitWork(kItems);
+        seconds = Bench::timeInTurn([&] { eight.run(); }, [&] { one.run(); });
+    }
     CDRUtils::releaseGlobalThreadManager();
-    return result;
+    return Bench::milliseconds(seconds.first, seconds.second);
 }
 
 const Bench::Registration registered[] = {{"parallel-scaling", parallelScaling}};

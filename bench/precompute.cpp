@@ -43,7 +43,8 @@ Bench::Result spectrum()
         if (!ours.forward(input.denseValues(), kSize))
             throw std::bad_alloc();
     };
-    return Bench::milliseconds(Bench::time(transform), Bench::time([&] { fftwf_execute(plan.get()); }));
+    const auto [cosines, fftw] = Bench::timeInTurn(transform, [&] { fftwf_execute(plan.get()); });
+    return Bench::milliseconds(cosines, fftw);
 }
 
 /// A ball of fire inside a cloud of smoke.
@@ -79,8 +80,8 @@ Bench::Result selfIlluminationScaling()
 {
     Fire fire;
     const TestSupport::ScopedThreadPool pool;
-    const auto timeOn = [&](int threads) { return Bench::time([&] { fire.illuminate(threads); }, 3); };
-    return Bench::milliseconds(timeOn(8), timeOn(1));
+    const auto [eight, one] = Bench::timeInTurn([&] { fire.illuminate(8); }, [&] { fire.illuminate(1); }, 3);
+    return Bench::milliseconds(eight, one);
 }
 
 /// The peak of the pass, with the map that it leaves. Each run first gets its threads going.
@@ -111,8 +112,9 @@ Bench::Result transparentCells()
         light = [{ direction = [0.6, 0.4, -0.7] }]
         simulator = [{ name = "cloud", cache = "sparse.ovr", params = { earg = 0, smoketransp = 0.9, sampler = 2 } }]
     )";
-    return Bench::milliseconds(Bench::timeRender(Bench::sceneFile(scene, {"cloud.optvolpass=1"})),
-                               Bench::timeRender(Bench::sceneFile(scene, {"cloud.optvolpass=0"})));
+    const auto [skipping, stepping] = Bench::timeRendersInTurn(Bench::sceneFile(scene, {"cloud.optvolpass=1"}), 0,
+                                                               Bench::sceneFile(scene, {"cloud.optvolpass=0"}), 0);
+    return Bench::milliseconds(skipping, stepping);
 }
 
 const Bench::Registration registered[] = {{"spectrum", spectrum},

@@ -49,8 +49,8 @@ Result compareAlongRays(Ours ours, Reference reference)
         sum = 0.0;
         forEachRay([&](const KUtils::Vector& origin, const KUtils::Vector& step) { sum += trace(origin, step); });
     };
-    const double ourTime = time([&] { render(ours, ourSum); });
-    const double referenceTime = time([&] { render(reference, referenceSum); });
+    const auto [ourTime, referenceTime] =
+        timeInTurn([&] { render(ours, ourSum); }, [&] { render(reference, referenceSum); });
     if (!(std::abs(ourSum / referenceSum - 1.0) < 1e-3))
         throw std::logic_error("the reference computes something else");
     return nanosecondsEach(ourTime, referenceTime, kRaySamples);

@@ -34,18 +34,21 @@ Cli::SceneFile cloudScene(const std::vector<std::string>& assignments)
 
 Bench::Result renderScaling()
 {
-    return Bench::milliseconds(Bench::timeRender(cloudScene({}), 8), Bench::timeRender(cloudScene({}), 1));
+    const auto [eight, one] = Bench::timeRendersInTurn(cloudScene({}), 8, cloudScene({}), 1);
+    return Bench::milliseconds(eight, one);
 }
 
 Bench::Result lightCache()
 {
-    return Bench::milliseconds(Bench::timeRender(cloudScene({})),
-                               Bench::timeRender(cloudScene({"cloud.lightcache=0"})));
+    const auto [cached, direct] = Bench::timeRendersInTurn(cloudScene({}), 0, cloudScene({"cloud.lightcache=0"}), 0);
+    return Bench::milliseconds(cached, direct);
 }
 
 Bench::Result geometryMode()
 {
-    return Bench::milliseconds(Bench::timeRender(cloudScene({"cloud.rendMode=1"})), Bench::timeRender(cloudScene({})));
+    const auto [geometry, atmosphere] =
+        Bench::timeRendersInTurn(cloudScene({"cloud.rendMode=1"}), 0, cloudScene({}), 0);
+    return Bench::milliseconds(geometry, atmosphere);
 }
 
 Bench::Result renderMemory()

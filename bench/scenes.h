@@ -7,6 +7,8 @@
 #include "host/cli/scene.h"
 
 #include <chrono>
+#include <limits>
+#include <utility>
 
 namespace Bench {
 
@@ -38,17 +40,36 @@ inline void render(Cli::Scene& scene)
         throw std::runtime_error("the render did not finish");
 }
 
-/// Seconds for preparing and rendering frame 0 once its cache is loaded: the best of three fresh scenes.
+/// Seconds for preparing and rendering frame 0 once its cache is loaded, on `threads` (0 for all).
+inline double timeOneRender(const Cli::SceneFile& file, int threads)
+{
+    Cli::Scene scene(file);
+    scene.job().threads = threads;
+    scene.seek(0);
+    const auto start = std::chrono::steady_clock::now();
+    render(scene);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The best of three fresh scenes.
 inline double timeRender(const Cli::SceneFile& file, int threads = 0)
 {
     double best = INFINITY;
+    for (int run = 0; run < 3; ++run)
+        best = std::min(best, timeOneRender(file, threads));
+    return best;
+}
+
+/// The best of three fresh scenes of each of two renders, which take turns, so that a machine whose speed drifts
+/// favours neither.
+inline std::pair<double, double> timeRendersInTurn(const Cli::SceneFile& ours, int ourThreads,
+                                                   const Cli::SceneFile& reference, int referenceThreads)
+{
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    std::pair best(kNone, kNone);
     for (int run = 0; run < 3; ++run) {
-        Cli::Scene scene(file);
-        scene.job().threads = threads;
-        scene.seek(0);
-        const auto start = std::chrono::steady_clock::now();
-        render(scene);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best.first = std::min(best.first, timeOneRender(ours, ourThreads));
+        best.second = std::min(best.second, timeOneRender(reference, referenceThreads));
     }
     return best;
 }
