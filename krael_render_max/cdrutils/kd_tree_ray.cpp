@@ -17,11 +17,17 @@ public:
     template <class Node>
     void traceRay(const Node& node)
     {
+        // A query waits mostly for memory: each node and item list is fetched while the box test runs.
+        if (node.isLeaf())
+            __builtin_prefetch(node.items);
         if (!clipper_.clipRay(node.bounds))
             return;
         if (node.isLeaf())
             return testItems(node);
 
+        const char* const children = reinterpret_cast<const char*>(&node.child(0)); // Both, side by side.
+        for (size_t line = 0; line < 2 * sizeof(Node); line += 64)
+            __builtin_prefetch(children + line);
         const int nearSide = node.sideOf(start_);
         const bool crosses = node.sideOf(ray_.at(ray_.tmax)) != nearSide;
         traceRay(node.child(nearSide));
