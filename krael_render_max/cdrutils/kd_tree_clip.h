@@ -23,8 +23,10 @@ public:
     {
         // x and y in the two lanes of one register, z in the low lane of another. _mm_min_pd(b, a) is std::min(a, b)
         // and _mm_max_pd(b, a) std::max(a, b), also where a value is not a number.
-        const __m128d lowXY = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&box.pmin.x))));
-        const __m128d highXY = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&box.pmax.x))));
+        const __m128d lowXY =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&box.pmin))));
+        const __m128d highXY =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&box.pmax))));
         const __m128d lowZ = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(&box.pmin.z));
         const __m128d highZ = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(&box.pmax.z));
         const __m128d atMinXY = _mm_mul_pd(_mm_sub_pd(lowXY, originForMinXY_), invDirXY_);
