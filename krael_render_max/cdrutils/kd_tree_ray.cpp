@@ -3,6 +3,8 @@
 #include "cdrutils/kd_tree.h"
 #include "cdrutils/kd_tree_clip.h"
 
+#include <xmmintrin.h>
+
 namespace CDRUtils {
 
 using KUtils::Vector;
@@ -19,15 +21,16 @@ public:
     {
         // A query waits mostly for memory: each node and item list is fetched while the box test runs.
         if (node.isLeaf())
-            __builtin_prefetch(node.items);
+            _mm_prefetch(reinterpret_cast<const char*>(node.items), _MM_HINT_T0);
         if (!clipper_.clipRay(node.bounds))
             return;
         if (node.isLeaf())
             return testItems(node);
 
         const char* const children = reinterpret_cast<const char*>(&node.child(0)); // Both, side by side.
-        for (size_t line = 0; line < 2 * sizeof(Node); line += 64)
-            __builtin_prefetch(children + line);
+        for (size_t offset = 0; offset < 2 * sizeof(Node); offset += kCacheLine)
+            _mm_prefetch(children + offset, _MM_HINT_T0);
+        _mm_prefetch(children + 2 * sizeof(Node) - 1, _MM_HINT_T0); // The pair need not start on a line.
         const int nearSide = node.sideOf(start_);
         const bool crosses = node.sideOf(ray_.at(ray_.tmax)) != nearSide;
         traceRay(node.child(nearSide));
@@ -39,6 +42,8 @@ public:
     HitKind hitKind = HitKind::Miss;
 
 private:
+    static constexpr size_t kCacheLine = 64;
+
     void testItems(const KDNode& leaf)
     {
         forEachTestedItem(leaf, control_, [this](int item) { testItem(item); });

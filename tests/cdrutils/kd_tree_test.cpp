@@ -265,6 +265,28 @@ TEST_F(KDTree, ControlSkipsItemsAndTakesHits)
     EXPECT_EQ(ray.tmax, 100.0f);
 }
 
+// An empty tree's bounds are turned inside out; a ray must not take them for the whole of space.
+TEST_F(KDTree, NoQueryEntersALeafOfAnEmptyTree)
+{
+    struct CountLeaves : CdrKDTree::TraverseControl {
+        void beginLeaf() override { ++leaves; }
+        int leaves = 0;
+    };
+
+    SphereTree tree;
+    for (const Kind kind : kAllKinds) {
+        ASSERT_TRUE(tree.buildAs(kind));
+        for (const Vector& direction : {Vector(1.0f, 0.0f, 0.0f), Vector(-0.3f, 0.5f, -0.8f)}) {
+            CountLeaves count;
+            Ray ray(Vector(0.5f), direction, 0.0f, 100.0f);
+            EXPECT_EQ(tree.traceRay(ray, &count, 0.0f), CdrKDTree::kNoItem);
+            ray.setCone(0.1f, 0.1f);
+            EXPECT_EQ(tree.findNearestInCone(ray, &count), CdrKDTree::kNoItem);
+            EXPECT_EQ(count.leaves, 0) << int(kind);
+        }
+    }
+}
+
 TEST_F(KDTree, PointInsideAgreesWithTheCubeEvenInSplitPlanes)
 {
     TestSupport::TriangleTree cube;
