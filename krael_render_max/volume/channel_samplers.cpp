@@ -178,6 +178,10 @@ template <WrapMask Wrap>
     const __m128 point = InteriorBounds::toVector(p);
     if (!bounds.contains(point))
         return false;
+    if (bound.single() && !bound.storage(bound.first())->isVDB) { // The usual case, without the loops over slots.
+        out[bound.first()] = InteriorCube(bounds, point).sum(bound.storage(bound.first())->data.begin());
+        return true;
+    }
     if (!bound.all([](int, const Storage& storage) { return !storage.isVDB; })) {
         sampleHeldInterior(bound, point, out);
         return true;
