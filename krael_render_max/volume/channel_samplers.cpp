@@ -158,15 +158,11 @@ template <WrapMask Wrap>
         out, [&](const Storage& storage) { return storage.isVDB ? held.sum(storage) : sumDense(storage, point); });
 }
 
-/// Where any of the grids is held, at a point inside the grid. Apart from the dense grids' loop, which then needs no
-/// registers of its own kept across calls, and with every argument in a register, so that the call is a jump. One
-/// held grid alone, the usual case, keeps nothing but its slot across the reader's call.
-[[gnu::noinline]] void sampleHeldInterior(BoundSlots bound, __m128 point, float* out)
+/// One held grid alone, the usual case of a held grid, inside the grid. Apart from the dense grids' path, with
+/// every argument in a register, so that the call is a jump and nothing but the slot is kept across the reader's call.
+[[gnu::noinline]] void sampleHeldInterior(const Storage& storage, __m128 point, float* out)
 {
-    if (!bound.single())
-        return sampleMixedInterior(bound, point, out);
-    const int slot = bound.first();
-    out[slot] = HeldCube(point).sum(*bound.storage(slot));
+    *out = HeldCube(point).sum(storage);
 }
 
 /// False when the point is near a border, and nothing is written then.
@@ -178,12 +174,17 @@ template <WrapMask Wrap>
     const __m128 point = InteriorBounds::toVector(p);
     if (!bounds.contains(point))
         return false;
-    if (bound.single() && !bound.storage(bound.first())->isVDB) { // The usual case, without the loops over slots.
-        out[bound.first()] = InteriorCube(bounds, point).sum(bound.storage(bound.first())->data.begin());
+    if (bound.single()) { // The usual case, without the loops over slots.
+        const int slot = bound.first();
+        const Storage& storage = *bound.storage(slot);
+        if (storage.isVDB)
+            sampleHeldInterior(storage, point, out + slot);
+        else
+            out[slot] = InteriorCube(bounds, point).sum(storage.data.begin());
         return true;
     }
     if (!bound.all([](int, const Storage& storage) { return !storage.isVDB; })) {
-        sampleHeldInterior(bound, point, out);
+        sampleMixedInterior(bound, point, out);
         return true;
     }
     const InteriorCube cube(bounds, point);
