@@ -4,6 +4,9 @@ namespace {
 
 constexpr int kSourcesPerPoll = 256;
 
+/// Each worker takes about this many turns at the sources.
+constexpr int kChunksPerWorker = 16;
+
 SelfIllumMode modeOf(Scattering scattering)
 {
     const bool approximate = scattering == Scattering::Approximate || scattering == Scattering::ApproximateWithShadows;
@@ -28,6 +31,7 @@ bool MTCalcSelfIllumMap::illuminate(KUtils::Color* map, int threads, KUtils::Pro
     if (!workspaces_.setExactSize(jobCount) || !light_.allocate(cellCount(medium_.size), mostLightInACell()))
         return false;
     map_ = map;
+    nextClaim_ = 0;
     splitWork(cellCount(medium_.size));
     run(0, progress);
     workspaces_.clear();
@@ -74,15 +78,28 @@ void MTCalcSelfIllumMap::doParallelJob(CDRUtils::Job& job)
     if (barrier())
         return;
 
+    // Sources lie in cell order, and neighbours light the same cells at the same time: workers that add into the
+    // same cache lines at once wait for each other. So the workers take turns at chunks of sources, in an order that
+    // keeps the chunks being lit at once far apart.
+    const int64_t chunks = int64_t(jobCount) * kChunksPerWorker;
+    const int64_t chunkSize = (std::ssize(sources_) + chunks - 1) / chunks;
     int done = 0;
-    for (size_t i = job.index; i < sources_.size(); i += jobCount) {
-        propagateCell(own, sources_[i]);
-        if (own.overrun)
-            abort();
-        if (done++ % kSourcesPerPoll == 0 && isAborted())
+    for (int64_t claim = nextClaim_++; claim < chunks; claim = nextClaim_++) {
+        const int64_t chunk = claim % jobCount * kChunksPerWorker + claim / jobCount;
+        const int64_t first = std::min(chunk * chunkSize, std::ssize(sources_));
+        const int64_t last = std::min(first + chunkSize, std::ssize(sources_));
+        for (int64_t i = first; i < last; ++i) {
+            propagateCell(own, sources_[size_t(i)]);
+            if (own.overrun) {
+                abort();
+                break;
+            }
+            ++progressCount;
+            if (done++ % kSourcesPerPoll == 0 && isAborted())
+                break;
+        }
+        if (isAborted())
             break;
-        if (job.index == 0)
-            progressCount = int(i);
     }
     own = Workspace();
     if (barrier())

@@ -6,6 +6,7 @@
 #include "precompute/self_illumination/scattering_ramp.h"
 #include "volume/volume_shader_params.h"
 
+#include <atomic>
 #include <span>
 
 /// What a row carries from cell to cell.
@@ -22,7 +23,7 @@ struct SelfIllumSource {
 
 /// Spreads the light of many sources through a medium.
 ///
-/// The workers take turns with the sources and add their light into one `LightSum`, whose total is the same on
+/// The workers take turns at the sources and add their light into one `LightSum`, whose total is the same on
 /// every run and on any number of threads. Besides it, a worker keeps only the columns that its rows still read, so
 /// the memory of the pass hardly grows with the number of threads.
 class MTCalcSelfIllumMap final : public CDRUtils::CdrParallel {
@@ -112,6 +113,7 @@ private:
     float stopThreshold_;
 
     KUtils::Color* map_ = nullptr;
-    mutable LightSum light_; ///< The one thing that the kernels change outside their worker's memory.
+    mutable LightSum light_;            ///< The one thing that the kernels change outside their worker's memory.
+    std::atomic<int64_t> nextClaim_{0}; ///< The workers' next turn at the sources.
     CDRUtils::CdrArray<Workspace> workspaces_;
 };
