@@ -159,34 +159,28 @@ bool isDelivered(const CindraFrameData& frame, int channel)
     readChannels(frame, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
 }
 
-/// Samples `Count` dense channels in a row; false, with `out` yet to be written, when one of them is not dense.
-/// Two channels at a time share their last additions, so a vector comes out as a pair and one.
-template <int Count>
-bool sumDenseRow(const ChannelHandle* row, const InteriorCube& cube, float* out)
+/// Three dense channels in a row from one that is delivered, at a point inside the grid: a vector comes out as a pair
+/// and one, the pair sharing its last additions. False, with `out` yet to be written, at the grid's border and when
+/// one of the three is not dense. Written out for three, as particle operators ask for a vector millions of times a
+/// step: every pointer and stride stays in a register that the caller need not save.
+bool sampleDenseVector(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, float* out)
 {
-    const float* values[Count];
-    for (int i = 0; i < Count; ++i) {
-        values[i] = row[i].denseValues();
-        if (!values[i])
-            return false;
-    }
-    for (int i = 0; i + 1 < Count; i += 2)
-        cube.sumTwo(values[i], values[i + 1], out + i);
-    if (Count % 2)
-        out[Count - 1] = cube.sum(values[Count - 1]);
-    return true;
-}
-
-/// `Count` channels from one that is delivered, at a point inside the grid. False, with `out` yet to be written, at
-/// the grid's border and for channels that are not dense.
-template <int Count>
-bool sampleDenseInterior(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, float* out)
-{
+    if (firstChannel > kSlotCount - 3)
+        return false;
     const ChannelHandle* const row = &frame.channels[firstChannel];
+    const float* const x = row[0].denseValues();
+    const float* const y = row[1].denseValues();
+    const float* const z = row[2].denseValues();
+    if (!x || !y || !z)
+        return false;
     const InteriorBounds bounds(row->storage->resolution);
     const __m128 p = InteriorBounds::toVector(point);
-    return Count <= kSlotCount - firstChannel && bounds.contains(p) &&
-           sumDenseRow<Count>(row, InteriorCube(bounds, p), out);
+    if (!bounds.contains(p))
+        return false;
+    const InteriorCube cube(bounds, p);
+    cube.sumTwo(x, y, out);
+    out[2] = cube.sum(z);
+    return true;
 }
 
 /// As `CindraFrameData::sampleChannels`, for any number of channels.
@@ -361,8 +355,7 @@ bool CindraFrameData::sampleChannels(const KUtils::Vector& point, int firstChann
 {
     // Particle operators ask for a vector millions of times a step. Other requests, and a vector at the grid's
     // border, stay out of line, so that the usual one saves no registers for them.
-    if (count == 3 && isDelivered(*this, firstChannel) && sampleDenseInterior<3>(*this, point, firstChannel, out))
-        [[likely]]
+    if (count == 3 && isDelivered(*this, firstChannel) && sampleDenseVector(*this, point, firstChannel, out)) [[likely]]
         return true;
     return sampleRow(*this, point, firstChannel, count, out);
 }

@@ -18,7 +18,11 @@ public:
         last_ = _mm_cvtepi32_ps(_mm_setr_epi32(n.x - 1, n.y - 1, n.z - 1, 1));
     }
 
-    static __m128 toVector(const KUtils::Vector& p) { return _mm_setr_ps(p.x, p.y, p.z, 0.0f); }
+    /// x and y in one load: a caller that has just stored the point as a pair hands it straight on.
+    static __m128 toVector(const KUtils::Vector& p)
+    {
+        return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadu_si64(&p.x)), _mm_load_ss(&p.z));
+    }
 
     /// Whether the point has cells on all sides: 0 <= p < n - 1 on every axis. Never for a coordinate that is NaN.
     bool contains(__m128 point) const

@@ -2,7 +2,7 @@
 
 #include "maxsdk/matrix3.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 class CindraFrameData;
 
@@ -29,9 +29,14 @@ private:
     private:
         __m128 row(int index) const { return _mm_loadu_ps(rows_[index]); }
 
+        /// x and y come in one load, so that a vector just stored as a pair, as a call returns one, is taken
+        /// straight from the store.
         __m128 directionLanes(const Point3& v) const
         {
-            const __m128 xy = _mm_add_ps(_mm_mul_ps(row(0), _mm_set1_ps(v.x)), _mm_mul_ps(row(1), _mm_set1_ps(v.y)));
+            const __m128 pair = _mm_castsi128_ps(_mm_loadu_si64(&v.x));
+            const __m128 x = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 y = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(row(0), x), _mm_mul_ps(row(1), y));
             return _mm_add_ps(xy, _mm_mul_ps(row(2), _mm_set1_ps(v.z)));
         }
 
