@@ -159,13 +159,13 @@ bool isDelivered(const CindraFrameData& frame, int channel)
     readChannels(frame, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
 }
 
-/// Three dense channels in a row from one that is delivered, at a point inside the grid: a vector comes out as a pair
-/// and one, the pair sharing its last additions. False, with `out` yet to be written, at the grid's border and when
-/// one of the three is not dense. Written out for three, as particle operators ask for a vector millions of times a
-/// step: every pointer and stride stays in a register that the caller need not save.
+/// Three dense channels in a row, the first of them one of the frame's, at a point inside the grid: a vector comes out
+/// as a pair and one, the pair sharing its last additions. False, with `out` yet to be written, at the grid's border
+/// and when one of the three is not dense or not there. Written out for three, as particle operators ask for a vector
+/// millions of times a step: every pointer and stride stays in a register that the caller need not save.
 bool sampleDenseVector(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, float* out)
 {
-    if (firstChannel > kSlotCount - 3)
+    if (unsigned(firstChannel) > unsigned(kSlotCount - 3))
         return false;
     const ChannelHandle* const row = &frame.channels[firstChannel];
     const float* const x = row[0].denseValues();
@@ -355,7 +355,7 @@ bool CindraFrameData::sampleChannels(const KUtils::Vector& point, int firstChann
 {
     // Particle operators ask for a vector millions of times a step. Other requests, and a vector at the grid's
     // border, stay out of line, so that the usual one saves no registers for them.
-    if (count == 3 && isDelivered(*this, firstChannel) && sampleDenseVector(*this, point, firstChannel, out)) [[likely]]
+    if (count == 3 && sampleDenseVector(*this, point, firstChannel, out)) [[likely]]
         return true;
     return sampleRow(*this, point, firstChannel, count, out);
 }
