@@ -159,10 +159,11 @@ bool isDelivered(const CindraFrameData& frame, int channel)
     readChannels(frame, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
 }
 
-/// Three dense channels in a row, the first of them one of the frame's, at a point inside the grid: a vector comes out
-/// as a pair and one, the pair sharing its last additions. False, with `out` yet to be written, at the grid's border
-/// and when one of the three is not dense or not there. Written out for three, as particle operators ask for a vector
-/// millions of times a step: every pointer and stride stays in a register that the caller need not save.
+/// Three dense channels in a row at a point inside the grid: a vector comes out as a pair and one, the pair sharing its
+/// last additions. False, with `out` yet to be written, for a point that is not inside (`InteriorBounds::contains`),
+/// and when the three do not all fit in the frame's slots or one of them is not delivered or not dense. Written out
+/// for three, as particle operators ask for a vector millions of times a step: every pointer and stride stays in a
+/// register that the caller need not save.
 bool sampleDenseVector(const CindraFrameData& frame, const KUtils::Vector& point, int firstChannel, float* out)
 {
     if (unsigned(firstChannel) > unsigned(kSlotCount - 3))
