@@ -7,7 +7,7 @@
 
 namespace {
 
-/// About 10 ms of arithmetic on one thread.
+/// About 20 to 30 ms of arithmetic on one thread.
 constexpr std::int64_t kItems = 2'150'000;
 
 void sumItems(CDRUtils::Job& job)
