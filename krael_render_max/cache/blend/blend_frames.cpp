@@ -191,6 +191,8 @@ private:
     {
         blended_.frameNumber = KUtils::saturatingCast(mix(a_.frameNumber, b_.frameNumber));
         blended_.flushOnUnlock = a_.flushOnUnlock;
+        // Mixed like the other values. Scaling A's by the weight alone would take the motion blur of a blended frame
+        // to nothing just after each stored frame and let it jump back at the next.
         blended_.velocityScale = float(mix(a_.velocityScale, b_.velocityScale));
         blended_.channelFlags = a_.channelFlags & b_.channelFlags;
 

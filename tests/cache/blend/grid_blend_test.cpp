@@ -228,7 +228,7 @@ TEST_F(GridBlendTest, MixesTheHeaders)
     blend(0.25f, GridBlend::None);
     EXPECT_EQ(blended->frameNumber, 12);
     EXPECT_EQ(blended->params.time, 1.25);
-    EXPECT_EQ(blended->velocityScale, 0.75f);
+    EXPECT_EQ(blended->velocityScale, 0.75f) << "a quarter of the way from 0.5 to 1.5, so motion blur never vanishes";
     EXPECT_EQ(blended->channelFlags, bit(ChSmoke));
     EXPECT_EQ(blended->flags, FrameFlag::HeaderOnly);
     EXPECT_EQ(blended->particleBounds, (KUtils::Box{Vector(1), Vector(6)}));
