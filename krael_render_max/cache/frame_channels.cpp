@@ -137,13 +137,22 @@ ValueRange measureRange(const ChannelHandle::Storage& storage)
     return range;
 }
 
-/// Writes value(storage) for each of `count` channels, and 0 for those without values.
-template <class Value>
+/// What a row's channels without values give.
+enum class Absent {
+    Zero,
+    Untouched, ///< Their place in `out` keeps what the caller put there, a default of its own.
+};
+
+/// Writes value(storage) for each of `count` channels.
+template <Absent absent, class Value>
 void readChannels(const CindraFrameData& frame, int firstChannel, int count, float* out, Value value)
 {
     for (int i = 0; i < count; ++i) {
         const int channel = firstChannel + i;
-        out[i] = channel < kSlotCount && frame.channels[channel].valid ? value(*frame.channels[channel].storage) : 0.0f;
+        if (channel < kSlotCount && frame.channels[channel].valid)
+            out[i] = value(*frame.channels[channel].storage);
+        else if constexpr (absent == Absent::Zero)
+            out[i] = 0.0f;
     }
 }
 
@@ -156,7 +165,8 @@ bool isDelivered(const CindraFrameData& frame, int channel)
                                       int count, float* out)
 {
     const TrilinearStencil stencil(frame.channels[firstChannel].storage->resolution, point);
-    readChannels(frame, firstChannel, count, out, [&](const auto& storage) { return stencil.sum(storage); });
+    readChannels<Absent::Untouched>(frame, firstChannel, count, out,
+                                    [&](const auto& storage) { return stencil.sum(storage); });
 }
 
 /// Three dense channels in a row at a point inside the grid: a vector comes out as a pair and one, the pair sharing its
@@ -369,6 +379,7 @@ bool CindraFrameData::gatherChannels(const CDRUtils::Vec3i& voxel, int firstChan
     }
     const auto clamped = [&](int axis) { return std::max(std::min(voxel[axis], resolution[axis] - 1), 0); };
     const int64_t index = cellIndex(resolution, {clamped(0), clamped(1), clamped(2)});
-    readChannels(*this, firstChannel, count, out, [&](const auto& storage) { return storage.read(index); });
+    readChannels<Absent::Zero>(*this, firstChannel, count, out,
+                               [&](const auto& storage) { return storage.read(index); });
     return true;
 }

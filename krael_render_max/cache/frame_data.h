@@ -151,10 +151,11 @@ public:
     bool getChannelRange(int channel, float out[2]);
 
     /// Samples `count` consecutive channels trilinearly at a point in voxel space. Never decompresses: channels that
-    /// getGridChannel() has not delivered give 0. When the first is such a one, all give 0 and the result is false.
+    /// getGridChannel() has not delivered leave their place in `out` as the caller filled it. When the first is such
+    /// a one, all give 0 and the result is false.
     bool sampleChannels(const KUtils::Vector& point, int firstChannel, int count, float* out) const;
 
-    /// As sampleChannels(), for one voxel, which is clamped into the grid.
+    /// As sampleChannels(), for one voxel, which is clamped into the grid; but channels not delivered give 0.
     bool gatherChannels(const CDRUtils::Vec3i& voxel, int firstChannel, int count, float* out) const;
 
     const float* getGridChannelData(int channel) override;

@@ -126,7 +126,7 @@ TEST_F(FrameChannels, ADamagedChannelSparesTheOthers)
     EXPECT_EQ(grid(ChVelY), std::vector(12, 3.0f));
 }
 
-TEST_F(FrameChannels, SamplingClampsAndGivesZeroForAbsentChannels)
+TEST_F(FrameChannels, SamplingClampsAndLeavesAbsentChannelsToTheCaller)
 {
     CacheWriter::Frame source({4, 3, 2});
     source.addGrid(ChVelX, ramp);
@@ -139,11 +139,12 @@ TEST_F(FrameChannels, SamplingClampsAndGivesZeroForAbsentChannels)
 
     frame.getGridChannel(ChVelX);
     frame.getGridChannel(ChVelZ);
-    out[1] = 9;
+    out[1] = 9; // The caller's default, inside the grid and then at its border.
     EXPECT_TRUE(frame.sampleChannels({1.5f, 0.25f, 0.75f}, ChVelX, 3, out));
-    EXPECT_THAT(out, ElementsAre(79, 0, 1));
+    EXPECT_THAT(out, ElementsAre(79, 9, 1));
+    out[1] = 7;
     frame.sampleChannels({1e30f, NAN, -0.5f}, ChVelX, 3, out);
-    EXPECT_THAT(out, ElementsAre(3, 0, 1));
+    EXPECT_THAT(out, ElementsAre(3, 7, 1));
     EXPECT_TRUE(frame.gatherChannels({-5, 6, 1}, ChVelX, 3, out));
     EXPECT_THAT(out, ElementsAre(120, 0, 1));
 }
