@@ -93,12 +93,16 @@ public:
 
     const char* getName() const override { return "MTSmooth"; }
 
-    /// When memory runs out, the channel stays as the last complete pass left it.
-    void smooth(int passes)
+    /// Takes the memory that every pass needs. False without it.
+    [[nodiscard]] bool prepare()
     {
         splitWork(std::max(resolution_.z - 2, 0));
-        if (!gradient_.setExactSize(cellCount(resolution_)) || !jobStart_.setExactSize(jobCount + 1, 0))
-            return;
+        return gradient_.setExactSize(cellCount(resolution_)) && jobStart_.setExactSize(jobCount + 1, 0);
+    }
+
+    /// After prepare(). When memory runs out, the channel stays as the last complete pass left it.
+    void smooth(int passes)
+    {
         runPhase(Phase::Gradient);
 
         for (int pass = 0; pass < passes; ++pass, threshold_ *= kThresholdGrowth) {
@@ -195,19 +199,29 @@ private:
     CDRUtils::CdrArray<int64_t> jobStart_;        ///< Where each job's part of `smoothed_` starts, and then the total.
 };
 
+/// The noise waits for the gradient's memory, so that a channel which cannot be smoothed is left as it was.
+template <class Field>
+void noiseAndSmooth(const Field& field, GridChannelStorage<float>& storage, const Vec3i& resolution, float threshold,
+                    float extra, const SmoothingAddNoiseFunc& noise)
+{
+    MTSmooth smoothing(field, resolution, threshold, extra);
+    if (!smoothing.prepare())
+        return;
+    if (noise.amplitude > kMinNoiseAmplitude)
+        addNoise(storage, resolution, noise);
+    smoothing.smooth(kPasses);
+}
+
 void smoothGridChannel(GridChannelProxy<float>& channel, const Vec3i& resolution, float threshold, float extra,
                        const SmoothingAddNoiseFunc& noise)
 {
     const KUtils::HiResTimer timer;
     GridChannelStorage<float>& storage = *channel.storage;
-    if (noise.amplitude > kMinNoiseAmplitude)
-        addNoise(storage, resolution, noise);
-
     if (storage.isVDB) {
-        MTSmooth(HeldField{storage.vdbGrid, storage.vdbGridIndex}, resolution, threshold, extra).smooth(kPasses);
+        noiseAndSmooth(HeldField{storage.vdbGrid, storage.vdbGridIndex}, storage, resolution, threshold, extra, noise);
     } else {
         const DenseField field{storage.data.data(), resolution.x, int64_t(resolution.x) * resolution.y};
-        MTSmooth(field, resolution, threshold, extra).smooth(kPasses);
+        noiseAndSmooth(field, storage, resolution, threshold, extra, noise);
     }
 
     channel.min = storage.min = storage.unknownMin();

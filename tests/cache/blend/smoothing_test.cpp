@@ -1,21 +1,26 @@
 #include "cache/smoothing.h"
 #include "tests/cache/blend/blend_fixture.h"
+#include "tests/support/heap.h"
 
 namespace {
 
 /// The parameter tells whether the reader library holds the grid.
 class SmoothingTest : public BlendFixture, public testing::WithParamInterface<bool> {
 protected:
+    static SmoothingSettings smoke(float threshold, float noise)
+    {
+        SmoothingSettings settings{.mask = bit(ChSmoke) | bit(ChFuel)};
+        settings.threshold[ChSmoke] = threshold;
+        settings.noise[ChSmoke] = noise;
+        return settings;
+    }
+
     static void smooth(CindraFrameData& frame, const Field& field, float threshold, float noise)
     {
         setGrid(frame, ChSmoke, field, GetParam());
         float range[2];
         frame.getChannelRange(ChSmoke, range); // Known now, and stale afterwards.
-
-        SmoothingSettings settings{.mask = bit(ChSmoke) | bit(ChFuel)};
-        settings.threshold[ChSmoke] = threshold;
-        settings.noise[ChSmoke] = noise;
-        smoothGridChannels(frame, settings);
+        smoothGridChannels(frame, smoke(threshold, noise));
     }
 };
 
@@ -66,6 +71,18 @@ TEST_P(SmoothingTest, NoiseCoversItsRangeAndStaysPutWhenTheGridGrows)
             return x >= 3 ? valueAt(a, ChSmoke, {x - 3, y, z}) : NAN;
         },
         0);
+}
+
+TEST_P(SmoothingTest, AChannelWithoutRoomForItsGradientIsLeftAsItWas)
+{
+    setResolution({8, 8, 8});
+    const Field step = [](int, int, int z) { return float(z >= 4); };
+    setGrid(a, ChSmoke, step, GetParam());
+    {
+        const TestSupport::LimitAllocationSize noGradient(8 * 8 * 8 * sizeof(float) - 1);
+        smoothGridChannels(a, smoke(0, 1));
+    }
+    expectGrid(a, ChSmoke, step, 0); // Not even the noise, which comes first.
 }
 
 } // namespace
