@@ -148,12 +148,16 @@ void ThinkingParticleBirth::giveBirth(Pass& pass)
     const int available = pass.candidates.count();
     const int count = pass.admitted(available);
     CDRUtils::CdrArray<int> particles;
-    if (count == 0 || !particles.setExactSize(count) || !pass.dyn.CreateParticles(count, particles.data()))
+    const bool created =
+        count > 0 && particles.setExactSize(count) && pass.dyn.CreateParticles(count, particles.data());
+    // Also when none is born: reading an input runs the operator wired to it, and that one's state, and so the
+    // particles of later steps, depend on its running in every step.
+    const Traits traits = readTraits(pass.node, pass.dyn);
+    if (!created)
         return;
 
     // Too many candidates are thinned out evenly, so that the births still spread over the whole grid.
     const float stride = count < available ? float(available) / *pass.allowance : 1.0f;
-    const Traits traits = readTraits(pass.node, pass.dyn);
     for (int index = 0; index < count; ++index) {
         const int chosen =
             count < available ? std::min(KUtils::saturatingCast(float(index) * stride), available - 1) : index;

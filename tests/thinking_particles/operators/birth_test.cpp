@@ -9,6 +9,28 @@ namespace {
 
 using testing::ElementsAre;
 
+/// Gives 1, and counts how often it was asked: an operator with a state of its own would move on each time.
+class CountingSource final : public DynOP {
+public:
+    int reads = 0;
+
+    const WCHAR* GetName() override { return TEXT("Counting source"); }
+
+    void InitInOutputs(PortList& ports) override
+    {
+        ports.AddPort(PortSide::Output, Particles::kPortTypeOf<float>, PortStyle::Output, TEXT("Value"));
+    }
+
+    bool Calculate(int output, void* value, InOutNode*, DYN&) override
+    {
+        if (output == 0) {
+            *static_cast<float*>(value) = 1.0f;
+            ++reads;
+        }
+        return true;
+    }
+};
+
 class BirthOperator : public OperatorFixture {
 protected:
     /// With no curve in use, Multiply leaves the weight at 1: every candidate is accepted.
@@ -116,6 +138,21 @@ TEST_F(BirthOperator, APassRefusedMemoryGivesBirthToNothing)
         EXPECT_EQ(born.size() - announced, size_t(births)) << "handed on";
     });
     EXPECT_GE(refusals, 3) << "the curve's table, the candidates and the particle numbers";
+}
+
+TEST_F(BirthOperator, ReadsWhatNewParticlesGetAlsoInAStepWithoutBirths)
+{
+    OperatorNode& birth = addSureBirth({2, 2, 2});
+    auto* const size = new CountingSource;
+    birth.connect(Birth::InSize, system.add(size));
+    system.step(kFrame);
+    ASSERT_EQ(particles.count(), 8);
+    EXPECT_EQ(size->reads, 1);
+
+    set(birth, "rate_percent", 0.0f);
+    system.step(kFrame);
+    ASSERT_EQ(particles.count(), 8);
+    EXPECT_EQ(size->reads, 2);
 }
 
 TEST_F(BirthOperator, ARatePerSecondThinsTheCandidatesEvenly)
