@@ -100,6 +100,7 @@ void ThinkingParticleBirth::resetDiagram(const BirthParams::Curve& curve)
 
 IOResult ThinkingParticleBirth::Save(ISave* file)
 {
+    // A version chunk that could not be written fails the save, with or without a group: the scene file is broken.
     const IOResult result = writeChunk(*file, VersionChunk, Version());
     return result == IOResult::Ok && group_ ? writeChunk(*file, GroupChunk, file->GetRefID(group_)) : result;
 }

@@ -252,7 +252,7 @@ TEST_F(BirthOperator, SavesAndClonesItsGroupAndReportsFileErrors)
     EXPECT_EQ(groupOf(system.clone(birth)), &sparks);
 
     ISave fullDisk({}, 8);
-    EXPECT_EQ(addOperator("Birth").op().Save(&fullDisk), IOResult::Error);
+    EXPECT_EQ(addOperator("Birth").op().Save(&fullDisk), IOResult::Error) << "no group, but no version either";
 
     ISave foreign({});
     foreign.BeginChunk(3);
