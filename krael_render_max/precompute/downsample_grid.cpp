@@ -165,6 +165,14 @@ private:
     std::atomic<int> nextLayer_[2] = {0, 1};
 };
 
+/// `reduction` to the power of 1/3 taken as a float, rounded to a float: 512 gives 8.00000095 and not 8, as a cube
+/// root would. Where fine cells splat and how bright a light is follow from it, so it is worked out in double,
+/// where no platform's rounding of the single-precision power shows.
+float edgeOfCube(float reduction)
+{
+    return float(std::pow(double(reduction), double(1.0f / 3.0f)));
+}
+
 } // namespace
 
 std::optional<CoarseGrid> CoarseGrid::over(const Vec3i& fineSize, float reduction)
@@ -172,7 +180,7 @@ std::optional<CoarseGrid> CoarseGrid::over(const Vec3i& fineSize, float reductio
     if (!(reduction > 0.0f) || !std::isfinite(reduction))
         return std::nullopt;
 
-    CoarseGrid coarse{.size = {}, .cellSize = std::cbrt(reduction), .reduction = reduction};
+    CoarseGrid coarse{.size = {}, .cellSize = edgeOfCube(reduction), .reduction = reduction};
     double cells = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
         const double size = std::ceil(float(fineSize[axis]) / coarse.cellSize);

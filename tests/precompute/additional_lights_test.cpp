@@ -147,4 +147,13 @@ TEST(DownsampledExtinction, IsTheMeanLogarithmOfTheTransmittance)
     EXPECT_NEAR(interior(), std::log(1e-6f), 1e-3f) << "an opaque texture must stay finite";
 }
 
+TEST(CoarseGrid, HasCellsOfThePowerOfAThirdInSinglePrecision)
+{
+    // Worked out to 60 digits with the float nearest 1/3 as the exponent, then rounded to a float.
+    const std::pair<float, float> cases[] = {{1, 1}, {8, 2}, {512, 0x1.000002p+3f}, {1000, 0x1.400002p+3f}};
+    for (const auto& [reduction, edge] : cases)
+        EXPECT_EQ(CoarseGrid::over({16, 16, 16}, reduction)->cellSize, edge) << reduction;
+    EXPECT_EQ(CoarseGrid::over({100, 50, 31}, 8)->size, (Vec3i{50, 25, 16}));
+}
+
 } // namespace
