@@ -132,6 +132,28 @@ TEST_F(Propagation, SourcesAddUpWhateverCameBeforeThemAndOnAnyNumberOfThreads)
     }
 }
 
+TEST_F(Propagation, ColoursOfEitherSignAddUpLikeAnyOthers)
+{
+    const SelfIllumMedium medium = makePuffs();
+    const std::vector<SelfIllumSource> cases[] = {
+        {{{6, 6, 6}, {3, -1, 1}}, {{23, 8, 15}, {1, -2, 2}}},           // Green sums to below 0.
+        {{{6, 6, 6}, {1, 1000, 1}}, {{7, 6, 6}, {2000, -999.999f, 1}}}, // Green nearly cancels.
+    };
+    for (const std::vector<SelfIllumSource>& sources : cases) {
+        // Light goes as its colour, channel by channel: each source is lit as a positive one, and turned back.
+        std::vector<Color> sum(cellCount(medium.size), kBlack);
+        for (const SelfIllumSource& source : sources) {
+            const Color sign = source.color.map([](float c) { return std::copysign(1.0f, c); });
+            const std::vector<Color> positive = light(medium, {{source.cell, source.color * sign}});
+            std::ranges::transform(sum, positive, sum.begin(), [&](Color a, Color b) { return a + b * sign; });
+        }
+        const std::vector<Color> map = light(medium, sources);
+        for (size_t cell = 0; cell < map.size(); ++cell)
+            ASSERT_THAT(map[cell], IsNear(sum[cell], 1e-3f)) << cell; // Within a few of the float sum's roundings.
+        EXPECT_TRUE(light(medium, sources, 3) == map);
+    }
+}
+
 TEST_F(Propagation, MoreThreadsShareOneMapAndKeepLittleOfTheirOwn)
 {
     constexpr Vec3i kSize{64, 64, 64};

@@ -12,12 +12,13 @@
 /// Each channel of a cell counts whole quanta in 64 bits. Whole numbers add up to the same in any order, so the
 /// sum depends neither on how the sources were shared out nor on how many threads shared them, and no addition is
 /// lost when two threads meet at one cell. The quantum is 2^-61 of the most that a cell can receive, far below what
-/// a float of the result can tell apart.
+/// a float of the result can tell apart; light of either sign is counted alike.
 class LightSum {
 public:
     using Quanta = std::array<int64_t, 3>;
 
-    /// `most` is at least what all deposits into one cell can add up to, per channel. False without memory.
+    /// `most` is at least the sum of the sizes of all deposits into one cell, per channel, so that the counts hold
+    /// any partial sum of them, of either sign. False without memory.
     [[nodiscard]] bool allocate(int64_t cells, const KUtils::Color& most)
     {
         for (int channel = 0; channel < 3; ++channel) {

@@ -42,11 +42,13 @@ bool MTCalcSelfIllumMap::illuminate(KUtils::Color* map, int threads, KUtils::Pro
 KUtils::Color MTCalcSelfIllumMap::mostLightInACell() const
 {
     // A source gives a cell at most its colour times what leaves its own cell: the sectors that share a cell split
-    // it, the falloff only divides, and neither the smoke nor the ramp lets more through than they were given.
+    // it, the falloff only divides, and neither the smoke nor the ramp lets more through than they were given. An
+    // emission ramp may give a channel below 0: the sizes are summed, so that no sum of some of the deposits, in
+    // whatever order they come, lies outside the bound.
     KUtils::Color most = KUtils::kBlack;
     for (const SelfIllumSource& source : sources_) {
         const float leaving = std::exp(0.5f * medium_.extinction[cellIndex(medium_.size, source.cell)]);
-        most = most + source.color * std::max(leaving, 1.0f);
+        most = most + source.color.map([](float c) { return std::abs(c); }) * std::max(leaving, 1.0f);
     }
     return most;
 }
