@@ -5,12 +5,16 @@
 
 namespace Cli {
 
-/// A number that docs/parameters.md bounds where the parameter tables leave it open. The library clamps such values
-/// for hosts that pass anything; the driver refuses them, as the tables' own ranges are refused.
+/// The values in which a number means something, as docs/parameters.md states them where the parameter tables leave
+/// them open. The library clamps or ignores such values for hosts that pass anything; the driver refuses them, as the
+/// tables' own ranges are refused. A number that is not listed means something whatever its value.
 struct DocumentedRange {
     std::string_view name;
     double low;
     double high;
+    bool lowExcluded = false; ///< For a divisor, a size or a speed, whose `low` of 0 means nothing either.
+
+    bool contains(double value) const { return (lowExcluded ? value > low : value >= low) && value <= high; }
 };
 
 std::span<const DocumentedRange> simulatorRanges();

@@ -76,14 +76,16 @@ void requireWithin(const Value& entry, ParamType type, const DocumentedRange& ra
     const auto* whole = std::get_if<int64_t>(&entry.content());
     const auto* number = std::get_if<double>(&entry.content());
     const double value = whole ? double(*whole) : number ? *number : 0.0;
-    if ((!whole && !number) || (value >= range.low && value <= range.high))
+    if ((!whole && !number) || range.contains(value))
         return;
     std::ostringstream text;
     text << "must be " << (type == ParamType::Int ? "a whole number" : "a number");
-    if (range.high == std::numeric_limits<double>::infinity())
-        text << " of at least " << range.low;
-    else
+    if (range.high != std::numeric_limits<double>::infinity())
         text << " from " << range.low << " to " << range.high;
+    else if (range.lowExcluded)
+        text << " greater than " << range.low;
+    else
+        text << " of at least " << range.low;
     entry.fail(text.str());
 }
 

@@ -194,7 +194,7 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         {kPuff, {"--threads", "0"}, "--threads: Value 0 not in range"},
         // Numbers outside the ranges of the parameters' documentation.
         {kPuff + "params.rendstep = -5", {}, "simulator.params.rendstep: must be a whole number of at least 1"},
-        {kPuff + "params.gridreduct = 0", {}, "simulator.params.gridreduct: must be a number of at least 1"},
+        {kPuff + "params.gridreduct = 0", {}, "simulator.params.gridreduct: must be a number from 1 to 100"},
         {kPuff + "params.subdivs = 300", {}, "simulator.params.subdivs: must be a whole number from 0 to 64"},
         {kPuff + "[volumes]\nprob_samples = 70000", {}, "volumes.prob_samples: must be a whole number from 0 to 65536"},
         // An object without a name is called after its kind.
