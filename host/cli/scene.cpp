@@ -4,6 +4,7 @@
 #include "cache/frame_registry.h"
 #include "host/cli/empty_volumes.h"
 #include "host/cli/job_reader.h"
+#include "host/cli/unseen_contents.h"
 #include "max/conversions.h"
 #include "maxsdk/core.h"
 
@@ -72,6 +73,17 @@ std::vector<std::string> Scene::emptyVolumes()
     for (size_t i = 0; i < simulators_.size(); ++i)
         if (std::optional<std::string> line =
                 describeEmptyVolume(*simulators_[i], simulatorNames_[i], chosenSources_[i]))
+            lines.push_back(std::move(*line));
+    return lines;
+}
+
+std::vector<std::string> Scene::unseenContents()
+{
+    std::vector<std::string> lines;
+    if (std::optional<std::string> line = describeUnlitScene(job_, simulators_))
+        lines.push_back(std::move(*line));
+    for (const auto& [shader, name] : particleShaders_)
+        if (std::optional<std::string> line = describeMissingParticles(*shader, name))
             lines.push_back(std::move(*line));
     return lines;
 }

@@ -30,6 +30,9 @@ public:
     /// After `seek`: one line for each simulator that its cache leaves without anything to show.
     std::vector<std::string> emptyVolumes();
 
+    /// After `seek`: one line for a scene that nothing lights, and one for each particle shader without particles.
+    std::vector<std::string> unseenContents();
+
 private:
     /// A node that passes through `placement` at frame 0.
     struct Motion {
@@ -62,6 +65,7 @@ private:
     MainPlugin::Plugin plugin_;
     std::vector<MainPlugin::Simulator*> simulators_;
     std::vector<std::string> simulatorNames_;
+    std::vector<std::pair<MainPlugin::ParticleShader*, std::string>> particleShaders_; ///< With their names.
     std::vector<std::vector<std::string>>
         chosenSources_; ///< For each simulator, those of "targ" and the like in its file.
     std::map<std::string, INode*> nodes_;

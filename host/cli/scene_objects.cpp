@@ -173,7 +173,9 @@ void Scene::addSimulator(Value& table)
 void Scene::addParticles(Value& table)
 {
     const Value& cache = table.get("cache");
-    MainPlugin::ParticleShader& shader = plugin_.createParticleShader(nameOf(table, "particles"), cachePath(cache));
+    const std::string name = nameOf(table, "particles");
+    MainPlugin::ParticleShader& shader = plugin_.createParticleShader(name, cachePath(cache));
+    particleShaders_.emplace_back(&shader, name);
     caches_.push_back({&cache, [&shader](TimeValue t) { shader.loadFrame(t); }});
     addNode(shader.node(), table);
 

@@ -179,6 +179,15 @@ void ParticleShader::loadFrame(TimeValue t)
     }
 }
 
+int64_t ParticleShader::particleCount()
+{
+    int64_t count = 0;
+    for (int i = 0; i < parameters_.getNodeCount(kSystemsName); ++i)
+        if (const CindraFramePartSys* system = findSystem(parameters_.getNode(kSystemsName, 0, i)))
+            count += std::max<int64_t>(system->count, 0);
+    return count;
+}
+
 CindraFramePartSys* ParticleShader::findSystem(const INode* system)
 {
     const ParticleGroup* group = objectOf<ParticleGroup>(system);

@@ -32,6 +32,9 @@ public:
     /// Loads the cache's frame for `t`. Throws std::runtime_error when it is missing, damaged or lacks a system.
     void loadFrame(TimeValue t);
 
+    /// After `loadFrame`: the particles that its systems hold at that frame, none without a frame.
+    int64_t particleCount();
+
     /// Builds the frame of a shader that renders as an atmosphere. Null when it does not, or has nothing to show.
     VolumeShader* buildAtmosphere(TimeValue t);
 

@@ -122,6 +122,8 @@ int run(const Options& options)
     for (const std::string& line :
          scene.emptyVolumes()) // A picture of the background alone would pass for a right one.
         std::fprintf(stderr, "[WARNING] %s\n", line.c_str());
+    for (const std::string& line : scene.unseenContents()) // So would a black one.
+        std::fprintf(stderr, "[WARNING] %s\n", line.c_str());
 
     Krender::FrameBuffer frameBuffer(scene.job());
     const Krender::RenderStatus status = renderWithProgress(scene, frameBuffer);

@@ -50,7 +50,8 @@ TEST_F(CindraRender, ShowsASlabWithTheCoverageOfBeerLambert)
                                           "slab.exr", {"--frame", "2", "--set", "slab.smoketransp=0.9"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, dir.file("slab.exr") + "\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.err, HasSubstr("no [[light]]")) << "nothing lights the slab, which is what it measures";
+    EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
 
     const Picture picture = readExr(dir.file("slab.exr"));
     const float transmittance = std::pow(0.9f, 16.0f);
@@ -154,6 +155,49 @@ TEST_F(CindraRender, WarnsOfAVolumeThatItsCacheLeavesWithNothingToShow)
                         testing::AllOf(testing::StartsWith("[WARNING] "), HasSubstr(warning), testing::EndsWith("\n")))
                 << toml;
         EXPECT_LE(std::ranges::count(result.err, '\n'), 1) << result.err;
+    }
+}
+
+TEST_F(CindraRender, WarnsOnceOfASceneThatNothingLightsAndOfParticlesThatTheCacheLacks)
+{
+    CacheWriter::Frame spray = makePuff(8), smoke = makePuff(8);
+    spray.addParticles("Spray", {{2, 2, 2}});
+    spray.addParticles("Empty", {});
+    writeCache("spray_0000.ovr", spray);
+    smoke.grids.resize(1); // Without the temperature, from which a simulator takes its fire by default.
+    writeCache("smoke_0000.ovr", smoke);
+    const auto dark = [](const std::string& image) {
+        return "image = { width = 8, height = 6" + image + " }\ncamera = { position = [6, -44, 16] }\n";
+    };
+    const std::string unlit = "[WARNING] the scene has no [[light]] and nothing in it glows, so all but the "
+                              "background renders black\n";
+    const std::string noParticles = "[WARNING] foam: adds nothing to the picture: its particle systems hold no "
+                                    "particles at this frame\n";
+    const std::string box = "[[mesh]]\nbox = [[0, 0, 0], [1, 1, 1]]\n";
+
+    const struct {
+        std::string scene;
+        std::string warnings;
+    } cases[] = {
+        {dark("") + "[[simulator]]\ncache = 'smoke_####.ovr'\n", unlit},
+        {dark("") + "[[simulator]]\ncache = 'puff_####.ovr'\nparams = { earg = 0 }\n", unlit},
+        // The fire of one, from the temperature, lights them both.
+        {dark("") + "[[simulator]]\ncache = 'smoke_####.ovr'\n[[simulator]]\nname = 'hot'\ncache = 'puff_####.ovr'\n",
+         ""},
+        {dark("") + "[[texture]]\nname = 'glow'\n[[simulator]]\ncache = 'smoke_####.ovr'\n"
+                    "params = { earg = 4, etxt = 'glow' }\n",
+         ""},
+        {dark(", gi_bounces = 1, background = 0.5") + box, ""},
+        {dark(", gi_bounces = 1") + box, unlit},
+        {kStage + "[[particles]]\nname = 'foam'\ncache = 'spray_####.ovr'\nsystems = ['Empty']\n", noParticles},
+        {kStage + "[[particles]]\nname = 'foam'\ncache = 'puff_####.ovr'\n", noParticles},
+        {kStage + "[[particles]]\nname = 'foam'\ncache = 'spray_####.ovr'\n", ""},
+        {dark("") + "[[particles]]\nname = 'foam'\ncache = 'puff_####.ovr'\n", unlit + noParticles},
+    };
+    for (const auto& [scene, warnings] : cases) {
+        const ProcessResult result = runScene(scene, "out.png");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, warnings) << scene;
     }
 }
 
