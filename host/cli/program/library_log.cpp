@@ -40,19 +40,27 @@ LibraryLog::~LibraryLog()
 void LibraryLog::printProblems() const
 {
     std::set<std::string> printed;
+    std::string problem; // With its further lines joined to the first, so that each message has its tag.
+    const auto print = [&] {
+        if (!problem.empty() && printed.insert(problem).second)
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        problem.clear();
+    };
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive_)) {
         if (!entry.is_regular_file())
             continue;
         std::ifstream log(entry.path());
-        bool inProblem = false;
         for (std::string line; std::getline(log, line);) {
-            if (line.starts_with("[WARNING] ") || line.starts_with("[ERROR] "))
-                inProblem = printed.insert(line).second;
-            else if (!continuesMessage(line))
-                inProblem = false;
-            if (inProblem)
-                std::fprintf(stderr, "%s\n", line.c_str());
+            if (line.starts_with("[WARNING] ") || line.starts_with("[ERROR] ")) {
+                print();
+                problem = line;
+            } else if (!problem.empty() && continuesMessage(line)) {
+                problem += ' ' + line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            } else {
+                print();
+            }
         }
+        print();
     }
 }
 

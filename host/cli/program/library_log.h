@@ -13,7 +13,7 @@ public:
     LibraryLog(const LibraryLog&) = delete;
     LibraryLog& operator=(const LibraryLog&) = delete;
 
-    /// Copies the warnings and errors logged so far to stderr, each once.
+    /// Copies the warnings and errors logged so far to stderr, each once and on one line.
     void printProblems() const;
 
 private:

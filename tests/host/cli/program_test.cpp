@@ -109,8 +109,10 @@ TEST_F(CindraRender, ShowsTheLibrarysWarnings)
     writeCache("puff_0000.ovr", still);
     const ProcessResult result = runScene(kPuff, "out.png", {"--set", "image.motion_blur=true"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_THAT(result.err, HasSubstr("puff: There is no Grid Velocity channel in the cache"));
+    EXPECT_THAT(result.err, testing::StartsWith("[WARNING] puff: There is no Grid Velocity channel in the cache"));
+    EXPECT_THAT(result.err, HasSubstr("for this frame! Please enable Grid Velocity export")) << "one line";
     EXPECT_THAT(result.err, testing::EndsWith("simulate again before rendering.\n")) << "traces are no part of it";
+    EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
 }
 
 TEST_F(CindraRender, WarnsOfAVolumeThatItsCacheLeavesWithNothingToShow)
