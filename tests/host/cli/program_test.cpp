@@ -293,7 +293,7 @@ TEST_F(CindraRender, RefusesAWriteProtectedOutputAndKeepsTheModeOfOneThatItRepla
     EXPECT_EQ(fs::status(shared).permissions(), mode);
 }
 
-TEST(MakeCaches, AnswersHelpAndUnknownOptionsWithoutWritingAnything)
+TEST(MakeCaches, AnswersHelpAndAMistakeWithOneLineThatNamesItWithoutWritingAnything)
 {
     namespace fs = std::filesystem;
     const TempDir dir;
@@ -304,9 +304,27 @@ TEST(MakeCaches, AnswersHelpAndUnknownOptionsWithoutWritingAnything)
     EXPECT_FALSE(fs::exists("--help"));
     fs::remove_all("--help");
 
-    const ProcessResult unknown = runProcess({program, "--fast", dir.file("caches")});
-    EXPECT_NE(unknown.status, 0);
-    EXPECT_THAT(unknown.err, HasSubstr("--fast"));
+    writeFile(dir.file("file"), "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } mistakes[] = {
+        {{"--fast", dir.file("caches")}, "cindra-make-caches: --fast: unknown option\n"},
+        {{"--fast"}, "cindra-make-caches: --fast: unknown option\n"},
+        {{}, "cindra-make-caches: FOLDER is required\n"},
+        {{dir.file("caches"), dir.file("more")},
+         "cindra-make-caches: " + dir.file("more") + ": only one FOLDER is taken\n"},
+        {{dir.file("file")}, "cindra-make-caches: " + dir.file("file") + ": is a file, not a folder\n"},
+        {{dir.file("file/caches")}, "cindra-make-caches: " + dir.file("file/caches") + ": cannot be made: "},
+    };
+    for (const auto& [arguments, expected] : mistakes) {
+        std::vector<std::string> command = {program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const ProcessResult result = runProcess(command);
+        EXPECT_EQ(result.status, 1) << expected;
+        EXPECT_THAT(result.err, testing::StartsWith(expected));
+        EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    }
     EXPECT_FALSE(fs::exists(dir.file("caches")));
 }
 
