@@ -9,9 +9,10 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <deque>
+#include <iomanip>
+#include <sstream>
 
 namespace Cli {
 namespace {
@@ -24,14 +25,20 @@ struct Options {
     std::vector<std::string> assignments;
 };
 
-/// A range check alone would call a word out of range.
+/// Says what it takes in the words of the scene's own range checks.
 template <class Number>
-CLI::Validator isNumber(const char* kind)
+CLI::Validator isNumberWithin(const char* kind, Number low, Number high)
 {
     return CLI::Validator(
-        [kind](const std::string& text) {
+        [=](const std::string& text) {
             Number value;
-            return CLI::detail::lexical_cast(text, value) ? std::string() : text + " is not " + kind;
+            if (!CLI::detail::lexical_cast(text, value))
+                return text + " is not " + kind;
+            if (value >= low && value <= high)
+                return std::string();
+            std::ostringstream range;
+            range << std::setprecision(10) << "must be " << kind << " from " << low << " to " << high;
+            return range.str();
         },
         "");
 }
@@ -100,8 +107,6 @@ Krender::RenderStatus renderWithProgress(Scene& scene, Krender::FrameBuffer& fra
 
 int run(const Options& options)
 {
-    if (std::isnan(options.frame)) // It passes the parser's range check.
-        throw std::runtime_error("--frame: must be a number");
     const std::string output = options.output.empty() ? toText(toPath(options.input).stem()) + ".png" : options.output;
     const ImageFormat format = imageFormatOf(output);
     SceneFile file = SceneFile::load(options.input);
@@ -154,11 +159,9 @@ int main(int argc, char** argv)
         ->required();
     app.add_option("-o,--output", options.output, "OUT.png or OUT.exr; by default the scene's name with .png");
     app.add_option("--frame", options.frame, "2.5 renders between two frames")
-        ->check(Cli::isNumber<double>("a number"))
-        ->check(CLI::Range(-1e6, 1e6));
+        ->check(Cli::isNumberWithin<double>("a number", -1e6, 1e6));
     app.add_option("--threads", options.threads, "By default one for each processor")
-        ->check(Cli::isNumber<int>("a whole number"))
-        ->check(CLI::Range(1, 1024));
+        ->check(Cli::isNumberWithin<int>("a whole number", 1, 1024));
     app.add_option("--set", options.assignments, "NAME.PARAM=VALUE, such as fire.rendMode=1 or image.width=320")
         ->allow_extra_args(false);
     app.allow_windows_style_options(false);
