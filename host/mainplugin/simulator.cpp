@@ -13,7 +13,10 @@
 #include "max/volume_sources.h"
 #include "maxsdk/core.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -42,6 +45,18 @@ const char* describe(ImportResult failure, const std::string& path)
     }
 }
 
+/// The reader's code does not say why the system would not open the file, nor that it is a folder.
+std::string describeFile(ImportResult failure, const std::string& pattern, const std::string& file)
+{
+    std::error_code unknown;
+    if (std::filesystem::is_directory(std::filesystem::path(file), unknown))
+        return "it is a folder, not a cache file";
+    std::string text = describe(failure, pattern);
+    if (failure == ImportResult::CannotOpen && !std::ifstream(std::filesystem::path(file), std::ios::binary))
+        text += std::string(": ") + std::strerror(errno);
+    return text;
+}
+
 /// Damage inside a compressed channel shows only when it is decoded, which a render would do next anyway.
 bool canDecodeChannelsInUse(HostSimulator& simulator, CindraFrameData& frame)
 {
@@ -67,9 +82,10 @@ FrameReference requireFrame(HostSimulator& simulator, const std::string& pattern
     FrameReference reference(frame, releaseFrameData);
     if (frame && !canDecodeChannelsInUse(simulator, *frame))
         result = ImportResult::BrokenFile;
-    if (result != ImportResult::Ok)
-        throw std::runtime_error(CDRUtils::expandFramePattern(pattern.c_str(), frameNumber).ptr() + std::string(": ") +
-                                 describe(result, pattern));
+    if (result != ImportResult::Ok) {
+        const std::string file = CDRUtils::expandFramePattern(pattern.c_str(), frameNumber).ptr();
+        throw std::runtime_error(file + ": " + describeFile(result, pattern, file));
+    }
     return reference;
 }
 

@@ -232,7 +232,7 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         {kPuff, {"--frame", "2"}, "puff_0002.ovr"},
         {kPuff, {"--frame", "3", "--set", "puff.targ=3"}, "puff_0003.ovr"},
         {kPuff, {"--frame", "3", "--set", "image.motion_blur=true"}, "puff_0003.ovr"},
-        {kPuff, {"--frame", "9"}, "puff_0009.ovr"},
+        {kPuff, {"--frame", "9"}, "puff_0009.ovr: cannot open the cache file: No such file or directory"},
         {kPuff, {"--frame", "nan"}, "--frame: must be a number from"},
         {kPuff + "[[element]]\ntype = 'gi'\n[[element]]\ntype = 'gi'", {}, "another element is called 'gi'"},
         {kPuff + "[[element]]\ntype = 'gi'\nname = ''", {}, "scene.toml:14: element.name: "},

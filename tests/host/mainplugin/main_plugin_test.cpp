@@ -71,11 +71,14 @@ TEST_F(MainPluginTest, AFrameThatCannotBeShownIsOneLineThatNamesItsFile)
     EXPECT_EQ(load(1), "");
     EXPECT_EQ(simulator.objectBounds(), KUtils::Box({0, 0, 0}, {4, 4, 4}));
     EXPECT_EQ(load(2), dir.file("c_2.ovr") + ": the cache file is damaged, incomplete or of an unsupported format");
-    EXPECT_EQ(load(3), dir.file("c_3.ovr") + ": cannot open the cache file");
+    EXPECT_EQ(load(3), dir.file("c_3.ovr") + ": cannot open the cache file: No such file or directory");
     EXPECT_EQ(load(1.5), dir.file("c_2.ovr") + ": the cache file is damaged, incomplete or of an unsupported format");
-    EXPECT_EQ(load(3.5), dir.file("c_3.ovr") + ": cannot open the cache file");
-    EXPECT_EQ(load(4.5), dir.file("c_5.ovr") + ": cannot open the cache file");
+    EXPECT_EQ(load(3.5), dir.file("c_3.ovr") + ": cannot open the cache file: No such file or directory");
+    EXPECT_EQ(load(4.5), dir.file("c_5.ovr") + ": cannot open the cache file: No such file or directory");
     EXPECT_EQ(timesLogged("[WARNING] The input"), 0);
+
+    std::filesystem::create_directory(dir.file("c_6.ovr"));
+    EXPECT_EQ(load(6), dir.file("c_6.ovr") + ": it is a folder, not a cache file");
 }
 
 TEST(Bridge, SaysWhenItCannotBeLoaded)
