@@ -2,6 +2,7 @@
 
 #include "cache/frame_data.h"
 #include "cache/frame_registry.h"
+#include "cdrutils/frame_pattern.h"
 #include "host/cli/empty_volumes.h"
 #include "host/cli/job_reader.h"
 #include "host/cli/unseen_contents.h"
@@ -75,6 +76,15 @@ std::vector<std::string> Scene::emptyVolumes()
                 describeEmptyVolume(*simulators_[i], simulatorNames_[i], chosenSources_[i]))
             lines.push_back(std::move(*line));
     return lines;
+}
+
+std::vector<std::string> Scene::stillCaches() const
+{
+    std::vector<std::string> names;
+    for (const CacheInput& cache : caches_)
+        if (!CDRUtils::hasFramePlaceholder(cache.key->asText().c_str()))
+            names.push_back(cache.key->asText());
+    return names;
 }
 
 std::vector<std::string> Scene::unseenContents()

@@ -30,6 +30,9 @@ public:
     /// After `seek`: one line for each simulator that its cache leaves without anything to show.
     std::vector<std::string> emptyVolumes();
 
+    /// The cache names that hold no frame number, such as "smoke.vdb": they show the same file at every frame.
+    std::vector<std::string> stillCaches() const;
+
     /// After `seek`: one line for a scene that nothing lights, and one for each particle shader without particles.
     std::vector<std::string> unseenContents();
 

@@ -21,6 +21,7 @@ struct Options {
     std::string input;
     std::string output;
     double frame = 0;
+    bool frameGiven = false;
     int threads = 0;
     std::vector<std::string> assignments;
 };
@@ -129,6 +130,11 @@ int run(const Options& options)
         std::fprintf(stderr, "[WARNING] %s\n", line.c_str());
     for (const std::string& line : scene.unseenContents()) // So would a black one.
         std::fprintf(stderr, "[WARNING] %s\n", line.c_str());
+    if (options.frameGiven)
+        for (const std::string& name : scene.stillCaches())
+            std::fprintf(stderr,
+                         "[WARNING] --frame %g: %s has no #### for the frame in its name, so every frame shows it\n",
+                         options.frame, name.c_str());
 
     Krender::FrameBuffer frameBuffer(scene.job());
     const Krender::RenderStatus status = renderWithProgress(scene, frameBuffer);
@@ -170,6 +176,7 @@ int main(int argc, char** argv)
         std::vector<std::string> arguments = Cli::commandLine(argc, argv);
         std::ranges::reverse(arguments);
         app.parse(std::move(arguments));
+        options.frameGiven = app.count("--frame") > 0;
         return Cli::run(options);
     } catch (const CLI::Success& help) {
         return app.exit(help);

@@ -203,6 +203,16 @@ TEST_F(CindraRender, WarnsOnceOfASceneThatNothingLightsAndOfParticlesThatTheCach
     }
 }
 
+TEST_F(CindraRender, WarnsThatTheFrameLeavesACacheWithoutAFrameNumberAsItIs)
+{
+    writeCache("still.ovr", makePuff(8));
+    writeCache("puff_0003.ovr", makePuff());
+    const std::string scene = kPuff + "[[simulator]]\nname = 'still'\ncache = 'still.ovr'\n";
+    EXPECT_EQ(runScene(scene, "out.png", {"--frame", "3"}).err,
+              "[WARNING] --frame 3: still.ovr has no #### for the frame in its name, so every frame shows it\n");
+    EXPECT_EQ(runScene(scene, "out.png").err, "");
+}
+
 TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
 {
     const std::string whole = readFile(dir.file("puff_0000.ovr"));
