@@ -27,18 +27,22 @@ std::string quoted(const std::string& text)
 Value& findSettings(Value& root, const std::string& name, const std::string& origin)
 {
     std::vector<Value*> found;
+    std::string known; // What NAME may be instead.
     for (const char* kind : {"simulator", "particles"})
         for (Value* object : root.list(kind)) {
             const Value* objectName = object->find("name");
-            if ((objectName ? objectName->asText() : std::string(kind)) == name)
+            const std::string objectCalled = objectName ? objectName->asText() : std::string(kind);
+            if (objectCalled == name)
                 found.push_back(object);
+            known += "'" + objectCalled + "', ";
         }
     if (found.size() > 1)
         throw SceneError(origin + ": several objects are called '" + name + "'; give each a name of its own");
     if (!found.empty())
         return found.front()->table("params");
     if (name != "image" && name != "camera" && name != "volumes")
-        throw SceneError(origin + ": no simulator or particle shader is called '" + name + "'");
+        throw SceneError(origin + ": no simulator or particle shader is called '" + name + "'; NAME is one of " +
+                         known + "'image', 'camera' or 'volumes'");
     return root.table(name);
 }
 
