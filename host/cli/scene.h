@@ -26,6 +26,7 @@ public:
     Krender::RenderJob& job() { return job_; }
     MainPlugin::Plugin& plugin() { return plugin_; }
     MainPlugin::Simulator& simulator(size_t index) { return *simulators_.at(index); }
+    MainPlugin::ParticleShader& particleShader(size_t index) { return *particleShaders_.at(index).first; }
 
     /// After `seek`: one line for each simulator that its cache leaves without anything to show.
     std::vector<std::string> emptyVolumes();

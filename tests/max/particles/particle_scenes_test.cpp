@@ -320,12 +320,19 @@ TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePicturesAndElements)
         system.sizes[10 + i] = hostile[i];
         system.velocities[20 + i].z = hostile[i];
     }
-    // Surfaces that reflect nothing or everything, and colours of nothing, leave the shading zeros to divide by.
-    const Settings variants[] = {{"p.cntmul=2.5", "p.optimize=1", "p.mbstep=0", "p.fogres=0", "p.lightcache=1"},
-                                 {"p.ri=1", "p.ptAlpha=0", "p.fogres=1e-30", "p.geommode=1"},
-                                 {"p.ri=0", "p.ptSize=0", "p.fogres=-1", "p.cntmul=0.9"},
-                                 {"volumes.prob_rend=1", "p.ri=1", "p.color=0", "p.bounces=3", "p.minw=0"},
-                                 {"volumes.prob_rend=1", "p.ri=1e30", "p.color=0", "p.geommode=1", "p.minw=0"}};
+    // Surfaces that reflect nothing or everything, and colours of nothing, leave the shading zeros to divide by. A
+    // scene file cannot give a fog cell or a motion step of nothing or less, nor an index of refraction of 0; a host
+    // that passes them anyway sets them on the shader itself.
+    const struct {
+        Settings settings;
+        std::vector<std::pair<const char*, double>> fromHost;
+    } variants[] = {
+        {{"p.cntmul=2.5", "p.optimize=1", "p.lightcache=1"}, {{"mbstep", 0.0}, {"fogres", 0.0}}},
+        {{"p.ri=1", "p.ptAlpha=0", "p.fogres=1e-30", "p.geommode=1"}, {}},
+        {{"p.ptSize=0", "p.cntmul=0.9"}, {{"ri", 0.0}, {"fogres", -1.0}}},
+        {{"volumes.prob_rend=1", "p.ri=1", "p.color=0", "p.bounces=3", "p.minw=0"}, {}},
+        {{"volumes.prob_rend=1", "p.ri=1e30", "p.color=0", "p.geommode=1", "p.minw=0"}, {}},
+    };
     const std::string withElements = kScene + R"(
         element = [{ type = "lighting" }, { type = "total_lighting" }, { type = "raw_lighting" },
                    { type = "raw_total_lighting" }, { type = "shadow" }, { type = "raw_shadow" },
@@ -338,9 +345,11 @@ TEST_F(ParticleScenes, HostileParticlesAndSettingsGiveFinitePicturesAndElements)
     for (const ArrayParticles& particles : {system, ArrayParticles({})}) {
         writeParticles(particles);
         for (int mode = 0; mode <= 4; ++mode)
-            for (const Settings& variant : variants) {
+            for (const auto& [variant, fromHost] : variants) {
                 SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << variant[0] << ' ' << variant[1]);
                 Cli::Scene scene(sceneFile(withElements, inMode(mode) + variant + Settings{"image.motion_blur=1"}));
+                for (const auto& [name, value] : fromHost)
+                    scene.particleShader(0).parameters().set(name, value);
                 scene.seek(0);
                 Krender::FrameBuffer frame(scene.job());
                 ErrorMonitor monitor;
