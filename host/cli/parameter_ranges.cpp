@@ -41,7 +41,7 @@ constexpr DocumentedRange kSimulator[] = {
     {"lightsmultself", 0, kUnlimited},
     {"radmult", 0, kUnlimited, kExcluded},
     {"al_cutoff", 0, kUnlimited},
-    {"gridreduct", 1, 100}, // Above 100 the light grid would be finer than the cache.
+    {"gridreduct", 1, 51200}, // Then there is a light for each cell; at 100, for each block of 512.
     {"self_illum_map_min_pow", 0, kUnlimited},
     {"subdivs", 0, 64},
     {"gisubdivs", 0, kUnlimited},

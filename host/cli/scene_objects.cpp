@@ -89,6 +89,19 @@ void requireWithin(const Value& entry, ParamType type, const DocumentedRange& ra
     entry.fail(text.str());
 }
 
+/// With "selfshadow" 2 the fire lays its light on a grid of "gridreduct" percent of the cache's cells, which above 100
+/// would be finer than the cache itself and cost memory for nothing.
+void requireSelfShadowGridWithinCache(const MainPlugin::Parameters& parameters, Value& table)
+{
+    constexpr int kSelfShadowOnGrid = 2;
+    constexpr float kCacheResolution = 100;
+    const Value* entry = table.find("gridreduct");
+    if (entry && parameters.isOn("al_enable") && parameters.getInt("selfshadow") == kSelfShadowOnGrid &&
+        parameters.getFloat("gridreduct") > kCacheResolution)
+        entry->fail("must be a number from 1 to 100 with al_enable and selfshadow 2, which light the smoke on a grid "
+                    "of that resolution");
+}
+
 std::string nameOf(Value& table, std::string fallback)
 {
     table.read("name", fallback, &Value::asText);
@@ -231,6 +244,8 @@ void Scene::setParameters(MainPlugin::Parameters& parameters, Value& table, std:
             entry.fail(error.what());
         }
     }
+    if (parameters.typeOf("selfshadow")) // A simulator's.
+        requireSelfShadowGridWithinCache(parameters, table);
 }
 
 MainPlugin::ParameterValue Scene::toParameter(Value& value, ParamType type)

@@ -41,8 +41,8 @@ const Bound kBounds[] = {
     {"simulator", "lightsmultself", "-0.01", "0", kAtLeast0},
     {"simulator", "radmult", "0", "0.01", kAbove0},
     {"simulator", "al_cutoff", "-0.01", "0", kAtLeast0},
-    {"simulator", "gridreduct", "100.5", "100", "a number from 1 to 100"},
-    {"simulator", "gridreduct", "0.99", "1", "a number from 1 to 100"},
+    {"simulator", "gridreduct", "51201", "51200", "a number from 1 to 51200"},
+    {"simulator", "gridreduct", "0.99", "1", "a number from 1 to 51200"},
     {"simulator", "self_illum_map_min_pow", "-0.01", "0", kAtLeast0},
     {"simulator", "subdivs", "65", "64", "a whole number from 0 to 64"},
     {"simulator", "gisubdivs", "-1", "0", kWholeAtLeast0},
@@ -96,6 +96,26 @@ particles = [{ cache = "none.ovr" }]
 )";
 
 using ParameterRanges = SceneTest;
+
+TEST_F(ParameterRanges, KeepTheGridOnWhichTheFireLightsItsSmokeWithinTheCachesResolution)
+{
+    const std::string refusal = "--set simulator.gridreduct=101: must be a number from 1 to 100 with al_enable and "
+                                "selfshadow 2, which light the smoke on a grid of that resolution";
+    const auto refuses = [&](const std::vector<std::string>& assignments) {
+        try {
+            Cli::Scene scene(sceneFile(kObjects, assignments));
+        } catch (const Cli::SceneError& error) {
+            EXPECT_EQ(error.what(), refusal);
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refuses({"simulator.gridreduct=101", "simulator.al_enable=1"}));
+    EXPECT_TRUE(refuses({"simulator.al_enable=1", "simulator.selfshadow=2", "simulator.gridreduct=101"}));
+    EXPECT_FALSE(refuses({"simulator.al_enable=1", "simulator.gridreduct=100"}));
+    EXPECT_FALSE(refuses({"simulator.al_enable=1", "simulator.selfshadow=1", "simulator.gridreduct=51200"}));
+    EXPECT_FALSE(refuses({"simulator.gridreduct=51200"})); // Without fire lights it has no grid to lay.
+}
 
 TEST_F(ParameterRanges, RefuseANumberJustOutsideTheDocumentedRangeAndTakeOneJustInside)
 {

@@ -253,7 +253,7 @@ TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
         {kPuff, {"--frame", "-2e6"}, "--frame: must be a number from -1000000 to 1000000"},
         // Numbers outside the ranges of the parameters' documentation.
         {kPuff + "params.rendstep = -5", {}, "simulator.params.rendstep: must be a whole number of at least 1"},
-        {kPuff + "params.gridreduct = 0", {}, "simulator.params.gridreduct: must be a number from 1 to 100"},
+        {kPuff + "params.gridreduct = 0", {}, "simulator.params.gridreduct: must be a number from 1 to 51200"},
         {kPuff + "params.subdivs = 300", {}, "simulator.params.subdivs: must be a whole number from 0 to 64"},
         {kPuff + "[volumes]\nprob_samples = 70000", {}, "volumes.prob_samples: must be a whole number from 0 to 65536"},
         // An object without a name is called after its kind.
