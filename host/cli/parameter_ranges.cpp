@@ -49,7 +49,6 @@ constexpr DocumentedRange kSimulator[] = {
     // Motion blur
     {"mbsmooth", 0, kUnlimited},
     // Cache and playback
-    {"play_speed", 0, kUnlimited, kExcluded},
     {"inplength", 0, kUnlimited},
     {"loopjnt", 0, kUnlimited},
     // Kept by the libraries, as copies of the render settings

@@ -48,7 +48,6 @@ const Bound kBounds[] = {
     {"simulator", "gisubdivs", "-1", "0", kWholeAtLeast0},
     {"simulator", "csubdivs", "-1", "0", kWholeAtLeast0},
     {"simulator", "mbsmooth", "-1", "0", kWholeAtLeast0},
-    {"simulator", "play_speed", "0", "0.01", kAbove0},
     {"simulator", "inplength", "-1", "0", kWholeAtLeast0},
     {"simulator", "loopjnt", "-1", "0", kWholeAtLeast0},
     {"simulator", "gamma_mult", "0", "0.01", kAbove0},
@@ -85,7 +84,7 @@ const Bound kBounds[] = {
 /// sign turns a direction round, and those that have no effect.
 const std::set<std::string> kOpen[] = {
     {"surflevel", "bias", "hhfactor", "displmul", "displfade", "displvelfade", "displgeomfade", "mbmult", "playat",
-     "inpoffset", "t2f"},
+     "inpoffset", "t2f", "play_speed"},
     {"vertoffs", "szadd", "velmult"},
 };
 
