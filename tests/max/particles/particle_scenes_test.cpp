@@ -387,6 +387,25 @@ TEST_F(ParticleScenes, SayOnceWhenThereAreMoreBouncesThanCanFinish)
     }
 }
 
+TEST_F(ParticleScenes, BouncesBeyondADozenStillTakeARayDeeperIntoAChainOfDrops)
+{
+    // Eight drops in a row along the ray: sixteen surfaces, each of which costs a bounce to pass. Where the bounces
+    // run out the ray ends in the drop it has reached, and each bounce more takes it deeper, where less light comes
+    // back.
+    ArrayParticles chain({});
+    for (int i = 0; i < 8; ++i)
+        chain.positions.push_back({0, -7.0f + 2.0f * float(i), 3});
+    writeParticles(chain);
+    float shallower = INFINITY;
+    for (const int bounces : {12, 13, 20, 40}) {
+        const Picture picture =
+            render(kScene, inMode(2) + Settings{"p.bounces=" + std::to_string(bounces), "p.minw=0"});
+        const float light = picture.at(7, 4).color.g;
+        EXPECT_LT(light, shallower) << bounces;
+        shallower = light;
+    }
+}
+
 /// A shader that is built in this module, so that the test can stand in for the user and for the render log.
 struct WatchedShader final : ParticleShaderKraelMax {
     using ParticleShaderKraelMax::ParticleShaderKraelMax;
