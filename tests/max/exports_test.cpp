@@ -33,6 +33,30 @@ TEST_F(Exports, SetUpNestsAndCanBeRepeated)
     }
 }
 
+TEST_F(Exports, ASecondSetUpAbortsARenderThatIsRefusedMemoryAsTheFirstDid)
+{
+    // Renders of the loaded frame, each with one more of its requests refused, until one is refused none.
+    const auto abortedWhenRefused = [&] {
+        int aborted = 0;
+        for (int n = 1;; ++n) {
+            const TestSupport::FailAllocation failure(n);
+            render();
+            if (!failure.happened())
+                return aborted;
+            aborted += status == Krender::RenderStatus::Aborted;
+        }
+    };
+    set(simulator, {{"rendMode", 1}}); // Prepared by the bridge, not by the main plug-in's own copy of the code.
+    render();
+    const int afterFirstSetUp = abortedWhenRefused();
+    EXPECT_GT(afterFirstSetUp, 0);
+
+    bridge.cdrKraelReleaseKraelSpecificGlobals();
+    bridge.cdrKraelInitKraelSpecificGlobals();
+    render();
+    EXPECT_EQ(abortedWhenRefused(), afterFirstSetUp);
+}
+
 TEST_F(Exports, ShadersAreDeletedThroughEitherPart)
 {
     TestSupport::forEachFailingAllocation([&](const TestSupport::FailAllocation& failure) {
