@@ -115,6 +115,24 @@ TEST(ThreadManager, PassesProgressOutAndAnAbortIn)
     EXPECT_GT(progress.updates, 0);
 }
 
+TEST(ThreadManager, KeepsTheProgressOfEachShareOffTheCallersStack)
+{
+    // A count for every thread on the calling thread's stack would overflow a small stack when the threads are many,
+    // as the environment may ask them to be.
+    constexpr int kThreads = 16;
+    constexpr std::uintptr_t kRunFrames = 64 * 1024; // Far more than the frames of a run below its caller's.
+    const auto callerFrame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    std::vector<std::uintptr_t> slots(kThreads);
+    Shares shares([&](auto&, std::atomic<int>& done, int index, int) {
+        slots.at(index) = reinterpret_cast<std::uintptr_t>(&done);
+        done = 1;
+    });
+    RecordingProgress progress;
+    EXPECT_EQ(makePool()->runParallel(kThreads, &shares, &progress, true), 0);
+    for (const std::uintptr_t slot : slots)
+        EXPECT_FALSE(slot < callerFrame && callerFrame - slot < kRunFrames) << "on the stack, below the caller";
+}
+
 TEST(ThreadManager, RunsAllSharesOrNoneWhenMemoryRunsOut)
 {
     const int failures = forEachFailingAllocation([](const FailAllocation&) {
