@@ -19,7 +19,9 @@ public:
         edit_ =
             addChild(WC_EDITW, text, kEditId, {2, 2}, {width - 4, 20}, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
         ShowWindow(handle(), SW_SHOW);
+        // The old text is selected, as when a dialog's edit box takes the focus, so that typing replaces it.
         SetFocus(edit_);
+        SendMessageW(edit_, EM_SETSEL, 0, -1);
         return edit_ != nullptr;
     }
 
@@ -60,11 +62,16 @@ private:
 
     void onDestroy() override { wakeLoop(); }
 
-    /// The close box only cancels: the window must stay until its owner is enabled again.
-    bool preTranslate(UINT& message, WPARAM&, LPARAM&) override
+    /// The close box only cancels: the window must stay until its owner is enabled again. As a dialog does, the box
+    /// gives the focus back to its edit box when the user comes back to it from another window.
+    bool preTranslate(UINT& message, WPARAM& wParam, LPARAM&) override
     {
         if (message == WM_CLOSE)
             onCommand(IDCANCEL);
+        if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && edit_) {
+            SetFocus(edit_);
+            return true;
+        }
         return message == WM_CLOSE;
     }
 

@@ -37,6 +37,33 @@ inline std::wstring textOf(HWND window)
     return text;
 }
 
+/// Where a user's keys go in `window`: to the control that has the keyboard focus. On the shared desktop another
+/// test's window may take the activation, and the focus with it; the user would then click the window's caption, which
+/// makes it active again and gives the focus back to the control that had it.
+inline HWND keyTarget(HWND window)
+{
+    const auto hasFocus = [window] { return GetFocus() && (GetFocus() == window || IsChild(window, GetFocus())); };
+    for (int attempt = 0; attempt < 100 && !hasFocus(); ++attempt)
+        SetForegroundWindow(window);
+    EXPECT_TRUE(hasFocus()) << "the window never had the focus";
+    return hasFocus() ? GetFocus() : window;
+}
+
+/// A key pressed and released, as the keyboard delivers it.
+inline void pressKey(HWND window, WPARAM key)
+{
+    const HWND target = keyTarget(window);
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+/// Characters typed, as the message loop delivers them once it has translated their keys.
+inline void type(HWND window, const std::wstring& text)
+{
+    for (const WCHAR character : text)
+        PostMessageW(keyTarget(window), WM_CHAR, character, 1);
+}
+
 /// What a button sends when it is pressed. A simulated click would need the focus, which other tests may take.
 inline void press(HWND window, int id)
 {

@@ -3,6 +3,7 @@
 #include "tests/cdrutils/window/fake_user_win.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace CDRUtils;
 
@@ -116,21 +117,36 @@ TEST_F(Window, ParentAnswersANotificationThroughItsValue)
     EXPECT_EQ(Control::open(parent.handle())->notifyParent(100, 1000), 1142);
 }
 
-TEST_F(Window, InputIsModalAndChangesTheTextOnlyOnEnter)
+TEST_F(Window, InputIsModalAndTypingReplacesTheTextWhichOnlyEnterKeeps)
 {
     const HWND editor = Control::open(main.handle)->handle();
-    const std::pair<UINT, WPARAM> endings[] = {{WM_KEYDOWN, VK_ESCAPE}, {WM_CLOSE, 0}, {WM_KEYDOWN, VK_RETURN}};
-    for (const auto& [message, key] : endings) {
+    struct Case {
+        UINT message;
+        WPARAM key;
+        const WCHAR* typed;
+        const WCHAR* answer;
+        bool elsewhereFirst = false; ///< The user goes to another window, and comes back to type.
+    };
+    const Case cases[] = {{WM_KEYDOWN, VK_ESCAPE, L"7", L"9"},
+                          {WM_CLOSE, 0, L"7", L"9"},
+                          {WM_KEYDOWN, VK_RETURN, L"7", L"7"},
+                          {WM_KEYDOWN, VK_RETURN, L"12345", L"123", true}};
+    for (const auto& [message, key, typed, answer, elsewhereFirst] : cases) {
         const FakeUser user(L"Mark size", [&](HWND box) {
             EXPECT_FALSE(IsWindowEnabled(main.handle));
-            const HWND edit = FindWindowExW(box, nullptr, L"EDIT", nullptr);
-            EXPECT_EQ(textOf(edit), L"9");
-            SetWindowTextW(edit, L"12345");
-            PostMessageW(message == WM_CLOSE ? box : edit, message, key, 0);
+            EXPECT_EQ(textOf(FindWindowExW(box, nullptr, L"EDIT", nullptr)), L"9");
+            std::optional<MainWindow> elsewhere;
+            if (elsewhereFirst)
+                elsewhere.emplace();
+            type(box, typed);
+            if (message == WM_CLOSE)
+                PostMessageW(box, message, 0, 0);
+            else
+                pressKey(box, key);
         });
         WCHAR text[4] = L"9";
         EXPECT_EQ(CIWnd::Input(L"Mark size", text, 4, editor), key == VK_RETURN);
-        EXPECT_STREQ(text, key == VK_RETURN ? L"123" : L"9");
+        EXPECT_STREQ(text, answer);
         EXPECT_TRUE(IsWindowEnabled(main.handle));
     }
 }
