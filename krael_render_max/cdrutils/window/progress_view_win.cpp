@@ -66,6 +66,9 @@ public:
                 return PostQuitMessage(int(message.wParam)); // It is meant for the application's own loop.
             if (message.message == WM_CLOSE || message.message == WM_SYSKEYDOWN)
                 continue; // Nothing may be closed under the running operation.
+            // As in a dialog, Esc presses Cancel.
+            if (handle() && IsDialogMessageW(handle(), &message))
+                continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

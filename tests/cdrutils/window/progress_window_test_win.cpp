@@ -36,16 +36,22 @@ TEST_F(ProgressDialog, ShowsTheOperationWhileTheParentIsDisabled)
     EXPECT_TRUE(IsWindowEnabled(main.handle));
 }
 
-TEST_F(ProgressDialog, CancelGivesTheApplicationBackUntilTheNextOperation)
+TEST_F(ProgressDialog, CancelOrEscGivesTheApplicationBackUntilTheNextOperation)
 {
-    progress.begin();
-    press(window, IDCANCEL);
-    progress.update();
-    EXPECT_TRUE(progress.isAborted());
-    EXPECT_FALSE(IsWindowVisible(window));
-    EXPECT_TRUE(IsWindowEnabled(main.handle));
-    progress.begin();
-    EXPECT_FALSE(progress.isAborted());
+    for (const bool escape : {false, true}) {
+        progress.begin();
+        if (escape)
+            pressKey(window, VK_ESCAPE);
+        else
+            press(window, IDCANCEL);
+        progress.update();
+        EXPECT_TRUE(progress.isAborted());
+        EXPECT_FALSE(IsWindowVisible(window));
+        EXPECT_TRUE(IsWindowEnabled(main.handle));
+        progress.begin();
+        EXPECT_FALSE(progress.isAborted());
+        progress.end();
+    }
 }
 
 TEST_F(ProgressDialog, DropsCloseRequestsButLeavesQuitToTheApplication)
