@@ -167,6 +167,9 @@ void onCommand(HWND dialog, MessageBoxState& state, int id)
         if (KUtils::Utf8String target(state.linkTarget); const WCHAR* const wide = target.wide())
             ShellExecuteW(dialog, TEXT("open"), wide, nullptr, nullptr, SW_SHOWDEFAULT);
     } else if (isButton(MessageResult(id))) {
+        // Enter sends OK when no button is the default, as in a box without buttons; only a shown button answers.
+        if (!GetDlgItem(dialog, id))
+            return;
         state.dontShow = IsDlgButtonChecked(dialog, kCheckBoxId) == BST_CHECKED;
         close(dialog, MessageResult(id));
     } else if (id != kCheckBoxId) {

@@ -60,6 +60,16 @@ TEST_F(MessageDialog, EnterPressesTheOnlyButtonDrawnAsDefaultWhichIsShown)
     }
 }
 
+TEST_F(MessageDialog, WithoutButtonsEnterAnswersNothingAndEscDismisses)
+{
+    const FakeUser user(L"Cindra FX", [](HWND box) {
+        pressKey(box, VK_RETURN);
+        pressKey(box, VK_ESCAPE);
+    });
+    EXPECT_EQ(showMessageBox("Wait", MessageSeverity::None, {.buttons = MessageButtons::Custom}),
+              MessageResult::Dismissed);
+}
+
 TEST_F(MessageDialog, TickingTheBoxMutesOnlyWhenConfirmed)
 {
     for (const bool confirm : {false, true}) {
