@@ -50,9 +50,9 @@ TEST_F(MessageDialog, EnterPressesTheOnlyButtonDrawnAsDefaultWhichIsShown)
                         << id;
                 }
             }
-            // Which window has the focus depends on the other tests on the desktop.
             EXPECT_EQ(SendMessageW(box, DM_GETDEFID, 0, 0), MAKELRESULT(int(expected), DC_HASDEFID));
-            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+            EXPECT_EQ(keyTarget(box), GetDlgItem(box, int(expected))) << "the focus is on the default button";
+            pressKey(box, VK_RETURN);
         });
         EXPECT_EQ(showMessageBox("Choose", MessageSeverity::None,
                                  {.buttons = MessageButtons::Custom, .customCaptions = captions}),
