@@ -44,6 +44,8 @@ private:
     enum class ViewDrag : uint32_t { Pan = 0x1, ScaleX = 0x2, ScaleY = 0x4, ValuesFollow = 0x8 };
 
     void onNcCreate(const CREATESTRUCTW& creation) override;
+    /// In Bezier mode the knots, and the handles of the hot point's knot.
+    bool isPointShown(int index) const override;
     void sortKeys(CdrArray<int>& formerIndices);
     Vec2f toView(POINT point) const;
     void notifyView(KUtils::Flags<ViewChange> change) { notify(PointNotification::ViewChanged, change.bits()); }

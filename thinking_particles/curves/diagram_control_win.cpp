@@ -40,14 +40,18 @@ POINT CDiagramControl::getPointPos(int index) const
     return {pixel(position.x, width()), pixel(position.y, height())};
 }
 
+bool CDiagramControl::isPointShown(int index) const
+{
+    return diagram_.isSpline() || Bezier::isKnot(index) ||
+           (hotPoint() != kNoPoint && Bezier::knotOf(index) == Bezier::knotOf(hotPoint()));
+}
+
 int CDiagramControl::hitTest(POINT point) const
 {
     const int reach = markSize() / 2;
     for (int index = 0; index < getPointCount(); ++index) {
-        const bool shown = diagram_.isSpline() || Bezier::isKnot(index) ||
-                           (hotPoint() != kNoPoint && Bezier::knotOf(index) == Bezier::knotOf(hotPoint()));
         const POINT position = getPointPos(index);
-        if (shown && std::abs(position.x - point.x) <= reach && std::abs(position.y - point.y) <= reach)
+        if (isPointShown(index) && std::abs(position.x - point.x) <= reach && std::abs(position.y - point.y) <= reach)
             return index;
     }
     return kNoPoint;

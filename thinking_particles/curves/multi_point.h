@@ -74,6 +74,8 @@ public:
 protected:
     enum class Selection { No, Yes, InRubberBand };
 
+    /// Whether point `index` is drawn, and so can be hit or caught in a rubber band.
+    virtual bool isPointShown(int /*index*/) const { return true; }
     virtual void addContextMenuItems(HMENU) {}
     /// The hot point is dragged to `target`.
     virtual void dragHotPoint(POINT /*target*/) {}

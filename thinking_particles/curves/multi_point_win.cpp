@@ -157,8 +157,9 @@ void MultiPoint::stretchRubberBand(POINT corner)
     bandCorner_ = corner;
     for (int index = 0; index < std::min(selection_.count(), getPointCount()); ++index) {
         if (selection_[index] != Selection::Yes)
-            selection_[index] =
-                rectContains(pressPoint_, corner, getPointPos(index)) ? Selection::InRubberBand : Selection::No;
+            selection_[index] = isPointShown(index) && rectContains(pressPoint_, corner, getPointPos(index))
+                                    ? Selection::InRubberBand
+                                    : Selection::No;
     }
     invalidate();
 }

@@ -249,8 +249,8 @@ TEST_F(CurveEditor, TheMenuOffersWhatTheSelectionAllows)
     drag({0.06f, 0.06f}, {0.94f, 0.94f});
     EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
 
-    // Deleting and editing a mark need it hot as well.
-    drag({0.75f, 0.15f}, {0.85f, 0.25f});
+    // A band catches the knot without its handles, which are hidden. Deleting and editing a mark need it hot as well.
+    drag({0.65f, 0.15f}, {0.95f, 0.25f});
     EXPECT_THAT(selection(), ElementsAre(10));
     EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
     EXPECT_EQ(grayedItems({0.8f, 0.2f}), "---");
