@@ -76,8 +76,9 @@ bool CDiagramControl::hasHotKnot() const
 
 void CDiagramControl::addContextMenuItems(HMENU menu)
 {
-    // The base offers these by the selection, but here they act on the hot point as well.
-    if (!canDeleteSelected())
+    // The base offers these by the selection of any point. Delete takes only keys or knots, and the menu does not
+    // offer it for all of them; Edit Mark acts on the hot point.
+    if (!canDeleteSelected() || selectedMarkCount() == markCount())
         EnableMenuItem(menu, UINT(PointCommand::DeleteSelected), MF_BYCOMMAND | MF_GRAYED);
     if (hotPoint() == kNoPoint)
         EnableMenuItem(menu, UINT(PointCommand::EditMark), MF_BYCOMMAND | MF_GRAYED);

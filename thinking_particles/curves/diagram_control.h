@@ -36,7 +36,7 @@ public:
     void refresh(Follow direction);
 
     void addPoint(POINT point, bool onCurve);
-    /// Always leaves one key or knot.
+    /// Removes the selected keys, or the selected knots with their handles. Always leaves one key or knot.
     void deleteSelected();
 
 private:
@@ -69,6 +69,9 @@ private:
     void onCommand(int id) override;
     void addContextMenuItems(HMENU menu) override;
     bool hasHotKnot() const;
+    /// Keys, or in Bezier mode knots: what the user sees as points, and what Delete removes.
+    int markCount() const;
+    int selectedMarkCount() const;
     bool canDeleteSelected() const;
     void clearAll();
     void editHotPoint();

@@ -150,11 +150,23 @@ void CDiagramControl::addPoint(POINT point, bool onCurve)
     refresh(diagram_.isSpline() ? Follow::CurveFollowsValues : Follow::ValuesFollowCurve);
 }
 
+int CDiagramControl::markCount() const
+{
+    return diagram_.isSpline() ? getPointCount() : getPointCount() / Bezier::kPointsPerKnot;
+}
+
+int CDiagramControl::selectedMarkCount() const
+{
+    int selected = 0;
+    for (int index = 0; index < getPointCount(); ++index)
+        selected += isSelected(index) && (diagram_.isSpline() || Bezier::isKnot(index));
+    return selected;
+}
+
+/// A deletion that removes nothing would still be a step, with an empty name, in the rollout's undo list.
 bool CDiagramControl::canDeleteSelected() const
 {
-    const int pointsEach = diagram_.isSpline() ? 1 : Bezier::kPointsPerKnot;
-    const bool chosen = hotPoint() != kNoPoint || selectedCount() > 0; // Else the undo list would get an empty step.
-    return chosen && getPointCount() >= 2 * pointsEach && (diagram_.isSpline() || hasHotKnot());
+    return selectedMarkCount() > 0 && markCount() >= 2;
 }
 
 void CDiagramControl::deleteSelected()

@@ -160,12 +160,28 @@ TEST_F(CurveEditor, NothingIsReportedWhenNoKnotWasAdded)
     EXPECT_EQ(editor->getPointCount(), 9);
 }
 
-TEST_F(CurveEditor, DeletingWithNothingChosenIsNoStep)
+TEST_F(CurveEditor, DeleteTakesOnlySelectedMarksAndIsNoStepWithoutThem)
 {
-    open(DiagramFlag::SplineMode);
-    pressDelete();
-    EXPECT_THAT(heard(), IsEmpty());
-    EXPECT_EQ(editor->getPointCount(), 3);
+    for (const DiagramFlag mode : {DiagramFlag{}, DiagramFlag::SplineMode}) {
+        SCOPED_TRACE(mode == DiagramFlag{} ? "Bezier" : "spline");
+        open(mode);
+        const int peak = mode == DiagramFlag{} ? 4 : 1, each = mode == DiagramFlag{} ? 3 : 1;
+        pressDelete();
+        EXPECT_EQ(grayedMenuItems({0.5f, 0.8f}).front(), 'x') << "a hot point that is not selected";
+        EXPECT_EQ(editor->hotPoint(), peak);
+        heard();
+        command(Command::DeleteSelected);
+        pressDelete();
+        EXPECT_THAT(heard(), IsEmpty());
+        EXPECT_EQ(editor->getPointCount(), 3 * each);
+
+        drag({0.35f, 0.7f}, {0.65f, 0.9f}); // Around the peak and the handles that it hides.
+        EXPECT_THAT(selection(), ElementsAre(peak));
+        pressDelete();
+        EXPECT_THAT(heard(), testing::Contains(Pair(PointDeleted, peak)));
+        EXPECT_EQ(editor->getPointCount(), 2 * each);
+        DestroyWindow(window);
+    }
 }
 
 TEST_F(CurveEditor, TheWheelKeepsTheValueUnderTheMouse)
@@ -223,37 +239,19 @@ TEST_F(CurveEditor, AltWithAButtonZoomsOnATimerAndSwallowsOnlyInput)
 TEST_F(CurveEditor, TheMenuOffersWhatTheSelectionAllows)
 {
     open();
-    const auto grayedItems = [&](Place place) {
-        static std::string grayed;
-        grayed.clear();
-        const HHOOK hook = SetWindowsHookExW(
-            WH_CALLWNDPROC,
-            [](int, WPARAM, LPARAM lParam) -> LRESULT {
-                if (const auto* call = reinterpret_cast<CWPSTRUCT*>(lParam); call->message == WM_INITMENUPOPUP) {
-                    for (const Command id : {Command::DeleteSelected, Command::EditMark, Command::ToggleSmooth})
-                        grayed += GetMenuState(HMENU(call->wParam), UINT(id), MF_BYCOMMAND) & MF_GRAYED ? 'x' : '-';
-                    PostMessageW(call->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-                }
-                return 0;
-            },
-            nullptr, GetCurrentThreadId());
-        mouse(WM_RBUTTONDOWN, place);
-        UnhookWindowsHookEx(hook);
-        return grayed;
-    };
-
-    EXPECT_EQ(grayedItems({0.35f, 0.1f}), "xxx");
+    EXPECT_EQ(grayedMenuItems({0.35f, 0.1f}), "xxx");
     command(Command::AddMark);
     EXPECT_TRUE(isAt(4, {3.5f, 1}));
-    EXPECT_EQ(grayedItems({0.35f, 0.1f}), "---");
+    EXPECT_EQ(grayedMenuItems({0.35f, 0.1f}), "---");
     drag({0.06f, 0.06f}, {0.94f, 0.94f});
-    EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
+    EXPECT_EQ(grayedMenuItems({0.5f, 0.5f}), "xxx");
 
-    // A band catches the knot without its handles, which are hidden. Deleting and editing a mark need it hot as well.
+    // A band catches the knot without its handles, which are hidden. Deleting it takes the selection alone, editing it
+    // needs it hot as well.
     drag({0.65f, 0.15f}, {0.95f, 0.25f});
     EXPECT_THAT(selection(), ElementsAre(10));
-    EXPECT_EQ(grayedItems({0.5f, 0.5f}), "xxx");
-    EXPECT_EQ(grayedItems({0.8f, 0.2f}), "---");
+    EXPECT_EQ(grayedMenuItems({0.5f, 0.5f}), "-xx");
+    EXPECT_EQ(grayedMenuItems({0.8f, 0.2f}), "---");
 }
 
 TEST_F(CurveEditor, TheMarkSizeIsLimitedAndKeptInTheRegistry)

@@ -4,6 +4,7 @@
 #include "thinking_particles/curves/multi_point.h"
 
 #include <optional>
+#include <string>
 
 /// Works a curve editor through window messages alone. Places are view coordinates: 0 to 1, y up.
 struct EditorDriver {
@@ -44,6 +45,28 @@ struct EditorDriver {
         ClientToScreen(window, &onScreen);
         SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, notches * WHEEL_DELTA),
                      MAKELPARAM(onScreen.x, onScreen.y));
+    }
+
+    /// Right-clicks, and answers for "Delete Selected", "Edit Mark..." and "Smooth" whether the menu that opens greys
+    /// the item (or lacks it), 'x', or offers it, '-'. The menu is closed again.
+    std::string grayedMenuItems(Place place) const
+    {
+        static std::string grayed;
+        grayed.clear();
+        const HHOOK hook = SetWindowsHookExW(
+            WH_CALLWNDPROC,
+            [](int, WPARAM, LPARAM lParam) -> LRESULT {
+                if (const auto* call = reinterpret_cast<CWPSTRUCT*>(lParam); call->message == WM_INITMENUPOPUP) {
+                    for (const Command id : {Command::DeleteSelected, Command::EditMark, Command::ToggleSmooth})
+                        grayed += GetMenuState(HMENU(call->wParam), UINT(id), MF_BYCOMMAND) & MF_GRAYED ? 'x' : '-';
+                    PostMessageW(call->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+                }
+                return 0;
+            },
+            nullptr, GetCurrentThreadId());
+        mouse(WM_RBUTTONDOWN, place);
+        UnhookWindowsHookEx(hook);
+        return grayed;
     }
 
     void command(Command id) const { SendMessageW(window, WM_COMMAND, WPARAM(id), 0); }
