@@ -53,6 +53,8 @@ bool readUserPropFloat(INode& node, const char* key, float& value)
     CDRUtils::CdrString number = text.substr(equals + 1, lineEnd - equals - 1);
     number.replaceAll(",", ".");
     const CDRUtils::CNumericLocale locale;
+    // Text after the '=' that is no number, such as "none", answers false: nothing was read, and no caller counts on
+    // hearing otherwise.
     return std::sscanf(number.ptr(), "%f", &value) == 1;
 }
 
