@@ -201,15 +201,17 @@ void bindChannels(const VolumeSources& sources, CindraFrameData& frame, VolumeSh
         if (channel > GridChannels::ChNone && channel < GridChannels::kCount)
             volume.setChannelSource(&frame, slot, frame.getGridChannel(channel));
     };
-    const ChannelRequests used = volume.params.channelUseMask;
-    if (!volume.flags.has(VolumeFlag::Isosurface)) {
-        if (used.has(ChannelRequest::Emission) && volume.emissionRamp)
-            bind(ChannelSlot::Emission, sources.emission);
-        if (used.has(ChannelRequest::Diffuse))
-            bind(ChannelSlot::Diffuse, sources.diffuse);
-        bind(ChannelSlot::Transparency, sources.transparencyChannel());
-    }
     bind(ChannelSlot::Surface, sources.surface);
+    // A surface's material takes the grid's own coordinates, and nothing else is sampled on it.
+    if (volume.flags.has(VolumeFlag::Isosurface))
+        return;
+
+    const ChannelRequests used = volume.params.channelUseMask;
+    if (used.has(ChannelRequest::Emission) && volume.emissionRamp)
+        bind(ChannelSlot::Emission, sources.emission);
+    if (used.has(ChannelRequest::Diffuse))
+        bind(ChannelSlot::Diffuse, sources.diffuse);
+    bind(ChannelSlot::Transparency, sources.transparencyChannel());
     for (int i = 0; i < 3; ++i) {
         bind(ChannelSlot::TextureU + i, GridChannels::ChTexU + i);
         if (used.has(ChannelRequest::Color))

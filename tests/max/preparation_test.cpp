@@ -70,35 +70,41 @@ TEST_F(Preparation, BindsTheChannelsAndRampsThatTheSourcesNeed)
 {
     // Every cell of a channel holds the channel's number.
     CacheWriter::Frame frame({2, 2, 2});
-    for (const int channel : {1, 2, 7, 8, 9, 10})
+    for (const int channel : {1, 2, 7, 8, 9, 10, 23, 24, 25})
         frame.addGrid(GridChannels::Enum(channel), std::vector<float>(8, float(channel)));
 
     using enum VolumeFlag;
     const struct {
         Settings settings;
         VolumeFlags flags;
-        std::array<int, 5> channels; ///< Emission, diffuse, transparency, surface, red.
+        std::array<int, 6> channels; ///< Emission, diffuse, transparency, surface, red, texture u.
         bool opacityRamp;
     } cases[] = {
-        {{}, {Emission, Diffuse}, {1, 0, 2, 2, 0}, false},
-        {{{"earg", 10}, {"darg", 1}, {"targ", 10}, {"sarg", 1}}, {Emission, Diffuse}, {10, 1, 10, 1, 0}, true},
-        {{{"earg", 5}, {"darg", 6}}, {Emission, Diffuse}, {0, 0, 2, 2, 7}, false},
-        {{{"earg", 4}, {"darg", 4}, {"targ", 4}, {"mod_e", true}}, {}, {0, 0, 2, 2, 0}, false},
-        {{{"fire_opacity_mode", 2}, {"mod_et", 2}, {"darg", 0}}, {}, {0, 0, 2, 2, 0}, false},
+        {{}, {Emission, Diffuse}, {1, 0, 2, 2, 0, 23}, false},
+        {{{"earg", 10}, {"darg", 1}, {"targ", 10}, {"sarg", 1}}, {Emission, Diffuse}, {10, 1, 10, 1, 0, 23}, true},
+        {{{"earg", 5}, {"darg", 6}}, {Emission, Diffuse}, {0, 0, 2, 2, 7, 23}, false},
+        {{{"earg", 4}, {"darg", 4}, {"targ", 4}, {"mod_e", true}}, {}, {0, 0, 2, 2, 0, 23}, false},
+        {{{"fire_opacity_mode", 2}, {"mod_et", 2}, {"darg", 0}}, {}, {0, 0, 2, 2, 0, 23}, false},
         {{{"darg", 4}, {"dtxt", anyMap()}, {"targ", 4}, {"ttxt", anyMap()}, {"etxt", anyMap()}, {"mod_e", true}},
          {Emission, Diffuse, DiffuseFromTexture, TransparencyFromTexture, EmissionModulated},
-         {1, 0, 0, 2, 7},
+         {1, 0, 0, 2, 7, 23},
          true},
-        {{{"rendMode", 3}, {"sarg", 1}}, {Emission, Diffuse, Isosurface}, {0, 0, 0, 1, 0}, false},
+        // A surface's material gets the grid's coordinates, not the cache's, and the colour channels stay unread.
+        {{{"rendMode", 3}, {"sarg", 1}, {"earg", 5}, {"darg", 6}},
+         {Emission, Diffuse, Isosurface},
+         {0, 0, 0, 1, 0, 0},
+         false},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(&expected - cases);
         VolumeShader& volume = prepare(addSimulator(frame, expected.settings));
         volume.flags.clear({GridSet, MediumAttenuation, Atmospheric});
         EXPECT_EQ(volume.flags.bits(), expected.flags.bits());
-        std::array<int, 5> channels{};
-        for (size_t slot = 0; slot < channels.size(); ++slot)
-            channels[slot] = volume.channelSlots[slot].valid ? int(volume.channelSlots[slot].denseValues()[0]) : 0;
+        std::array<int, 6> channels{};
+        for (size_t i = 0; i < channels.size(); ++i) {
+            const size_t slot = i < 5 ? i : ChannelSlot::TextureU;
+            channels[i] = volume.channelSlots[slot].valid ? int(volume.channelSlots[slot].denseValues()[0]) : 0;
+        }
         EXPECT_EQ(channels, expected.channels);
         EXPECT_EQ(volume.opacityRamp != nullptr, expected.opacityRamp);
     }
