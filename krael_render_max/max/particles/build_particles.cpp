@@ -303,18 +303,20 @@ private:
                        [&](ProgressCallback* progress) { common_.optimizeSizes(progress); });
     }
 
+    /// The transforms are set before the abort is looked at, so that the main plug-in finds them up to date either way.
     bool buildTree()
     {
-        if (!runPass("Building Tree", CDRUtils::CdrKDTree::kProgressScale, "prepare the",
-                     [&](ProgressCallback*) { common_.buildParticleTree(); }))
+        const auto buildAndPlace = [&](ProgressCallback*) {
+            common_.buildParticleTree();
+            shader_.updateTransforms();
+            if (const auto& [liquid, frame] = common_.liquid; liquid && frame)
+                setMapSpace(liquid->getObjectTransform(0.0f), inverse(frame->gridTransform),
+                            {{}, frame->resolution.toVector()});
+            else
+                setMapSpace(Transform::identity(), Transform::identity(), volume_.gridBox);
+        };
+        if (!runPass("Building Tree", CDRUtils::CdrKDTree::kProgressScale, "prepare the", buildAndPlace))
             return false;
-
-        shader_.updateTransforms();
-        if (const auto& [liquid, frame] = common_.liquid; liquid && frame)
-            setMapSpace(liquid->getObjectTransform(0.0f), inverse(frame->gridTransform),
-                        {{}, frame->resolution.toVector()});
-        else
-            setMapSpace(Transform::identity(), Transform::identity(), volume_.gridBox);
         if (mode() == ParticleMode::Points)
             shader_.checkCameraType();
         return true;

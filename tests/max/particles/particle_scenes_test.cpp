@@ -416,9 +416,15 @@ struct WatchedShader final : ParticleShaderKraelMax {
         return &progress;
     }
     void printToRenderLog(const char* text) override { log += text; }
+    void updateTransforms() override
+    {
+        ++transformUpdates;
+        ParticleShaderKraelMax::updateTransforms();
+    }
 
     RecordingProgress progress;
     int passes = 0;
+    int transformUpdates = 0;
     int cancelledPass = 0;
     std::string log;
 };
@@ -434,6 +440,7 @@ TEST_F(ParticleScenes, ACancelledOrFailedBuildLeavesNothingAndTheNextOneIsRight)
     host.rendering = true;
     const auto build = [&] {
         shader.passes = 0;
+        shader.transformUpdates = 0;
         shader.log.clear();
         buildPerFrameData(host, 0);
         EXPECT_EQ(host.currentReader, nullptr);
@@ -455,6 +462,8 @@ TEST_F(ParticleScenes, ACancelledOrFailedBuildLeavesNothingAndTheNextOneIsRight)
         shader.cancelledPass = pass;
         EXPECT_EQ(prepareAndBuild(), 0);
         EXPECT_TRUE(scene.plugin().wasRenderAborted());
+        // The tree's pass places the particles before it looks for the abort.
+        EXPECT_EQ(shader.transformUpdates, pass == 5 ? 1 : 0) << pass;
         shader.cancelledPass = 0;
         EXPECT_EQ(prepareAndBuild(), expected);
     }
