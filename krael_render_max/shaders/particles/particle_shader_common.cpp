@@ -54,6 +54,7 @@ void ParticleShaderCommon::buildParticleTree()
     logMessage("#build tree %x mode:%d\n", uint32_t(uintptr_t(this)), int(settings.mode));
     volume_.velocityWanted = true;
     volume_.particleTreeBuilt = true;
+    statistics.reset(0);
 
     const bool points = settings.mode == ParticleMode::Points;
     if (points ? buildPointTree() : buildSphereTree())

@@ -3,6 +3,7 @@
 #include "shaders/particles/light_caches.h"
 #include "shaders/particles/particle_jobs.h"
 #include "shaders/particles/particle_source.h"
+#include "shaders/particles/particle_statistics.h"
 #include "shaders/particles/particle_trees.h"
 
 #include <array>
@@ -85,6 +86,7 @@ public:
     SphereTree sphereTree;
     PointLightCache pointLights;
     SphereLightCache sphereLights;
+    ParticleStatistics statistics; ///< Start again from 0 with each tree.
 
 private:
     bool buildPointTree();

@@ -20,9 +20,11 @@ ParticleShaderKrael::~ParticleShaderKrael()
 void ParticleShaderKrael::releaseFrameData()
 {
     using enum ParticleStatistics::Counter;
-    CDRUtils::logMessage("# Particle Shader %x stats (shadow/direct):\n steps:%u/%u collected prt:%u/%u cycles:0/0\n",
-                         uint32_t(uintptr_t(this)), statistics_.take(kSteps, false), statistics_.take(kSteps, true),
-                         statistics_.take(kPoints, false), statistics_.take(kPoints, true));
+    // The counts go on until the next tree is built, so a shader that is released twice logs them twice.
+    CDRUtils::logMessage("# Particle Shader %x stats (shadow/direct):\n steps:%u/%u collected prt:%u/%u cycles:%u/%u\n",
+                         uint32_t(uintptr_t(this)), statistics.total(kSteps, false), statistics.total(kSteps, true),
+                         statistics.total(kPoints, false), statistics.total(kPoints, true),
+                         statistics.total(kCycles, false), statistics.total(kCycles, true));
     clearParticles();
     releaseLiquid();
     releaseVolumeShader();
@@ -53,7 +55,7 @@ bool ParticleShaderKrael::shade(VolumeSegment& segment, Illuminator& illuminator
 {
     if (!sphereTree.isMotionBlurred())
         time = 0.0f;
-    statistics_.add(ParticleStatistics::kSteps, segment.wantsColor(), illuminator.threadIndex, 1);
+    statistics.add(ParticleStatistics::kSteps, segment.wantsColor(), illuminator.threadIndex, 1);
     segment.flags.clear(SegmentFlag::HasVelocity);
 
     if (illuminator.flags.has(ShadingFlag::SecondaryRay) && params.noscatter != Scattering::RayTraced) {

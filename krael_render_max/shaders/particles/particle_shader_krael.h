@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shaders/particles/particle_shader_common.h"
-#include "shaders/particles/particle_statistics.h"
 #include "shaders/volume_shader_krael.h"
 
 /// The particles that a shader has built, for the main plug-in to read; see `ParticleShaderCommon`.
@@ -67,8 +66,6 @@ private:
     /// Fills the render elements for one step. `albedo` and `lit` are weighted by its `opacity` already.
     void writeShadeResult(const VolumeSegment& segment, Illuminator& illuminator, const KUtils::Color& albedo,
                           const KUtils::Color& lit, float opacity) const;
-
-    ParticleStatistics statistics_;
 };
 
 /// `a / b` in each channel, with 0 where that would not be finite.

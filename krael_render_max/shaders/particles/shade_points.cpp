@@ -113,7 +113,7 @@ bool ParticleShaderKrael::shadePoints(VolumeSegment& segment, Illuminator& illum
         segment.flags.set(SegmentFlag::Finished);
         return false;
     }
-    statistics_.add(ParticleStatistics::kPoints, segment.wantsColor(), illuminator.threadIndex, points.count);
+    statistics.add(ParticleStatistics::kPoints, segment.wantsColor(), illuminator.threadIndex, points.count);
 
     segment.ray.t = points.farthest;
     segment.color = kBlack;

@@ -1,4 +1,5 @@
 #include "shaders/particles/sphere_optics.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_particles.h"
 #include "tests/support/test_volume.h"
 
@@ -205,6 +206,34 @@ TEST(PointShading, PointsDimARayByTheShareOfItsFootprintThatTheyCover)
     });
     // The fourth lies outside the cone, and the second more than fills it.
     EXPECT_NEAR(transmittance, (1 - 0.6f * 0.04f) * (1 - 0.6f) * (1 - 0.6f * 0.25f) * (1 - 0.6f * 0.25f), 1e-5f);
+}
+
+TEST(ParticleStatistics, TheLogCountsEachKindOfRaySinceTheLastTreeAndAllOnesBeforeTheFirst)
+{
+    TestParticleShader shader(Points);
+    const auto statsLogged = [&] {
+        const LogCapture log;
+        shader.releaseFrameData();
+        const std::string text = log.text();
+        return text.substr(text.find(" steps:"));
+    };
+    const std::string never = " steps:4294967295/4294967295 collected prt:4294967295/4294967295 "
+                              "cycles:4294967295/4294967295\n";
+    EXPECT_EQ(statsLogged(), never);
+
+    const ArrayParticles system({{10, 0, 0}, {5, 5, 5}, {15, -5, -5}}, {1, 1, 1}); // Only the first is on the ray.
+    shader.build(system);
+    TestIlluminator illuminator;
+    illuminator.camera = {true, {{{{0, 1, 0}, {0, 0, 1}, kAlongX}}, {}}, 0.01f};
+    // Each ray takes a step to its point and another that finds nothing more.
+    for (const bool color : {false, true, true})
+        march(shader, illuminator, {}, kAlongX, color, 0, [](auto&) {});
+    const std::string counted = " steps:2/4 collected prt:1/2 cycles:0/0\n";
+    EXPECT_EQ(statsLogged(), counted);
+    EXPECT_EQ(statsLogged(), counted) << "only a tree starts the counts again";
+
+    shader.build(system);
+    EXPECT_EQ(statsLogged(), " steps:0/0 collected prt:0/0 cycles:0/0\n");
 }
 
 TEST(ParticleShading, GIRaysStopAtOneParticleAsOftenAsTheParticlesAreOpaque)
