@@ -217,12 +217,12 @@ VolumeShader* ParticleShader::getLiquid(INode& node, HostSimulator& simulator, T
         frame = acquireFrameData(current, false);
         frame->getGridChannel(GridChannels::ChT); // Sampling does not decompress.
     }
-    if (liquid.flags.has(VolumeFlag::DisplacementReady)) {
-        liquidDisplacement_.liquid = &liquid;
-        liquidDisplacement_.transform = liquid.getWorldToGridTransform(0.0f);
-        liquidDisplacement_.rotation = liquid.getObjectTransform(0.0f).m;
-        displacement = &liquidDisplacement_;
-    }
+    // The surface is kept whether or not it moves, as the switch alone says whether particles follow it.
+    liquidDisplacement_.liquid = &liquid;
+    liquidDisplacement_.transform = liquid.getWorldToGridTransform(0.0f);
+    liquidDisplacement_.rotation = liquid.getObjectTransform(0.0f).m;
+    displacement = &liquidDisplacement_;
+    displaces = liquid.flags.has(VolumeFlag::DisplacementReady);
     return &liquid;
 }
 
@@ -261,6 +261,7 @@ void ParticleShader::RenderBegin(TimeValue t)
 void ParticleShader::RenderEnd(TimeValue)
 {
     rendering = false;
+    displaces = false;
     displacement = nullptr;
     bridge_.deleteParticleShaderKraelMax(std::exchange(shader, nullptr));
 }

@@ -34,8 +34,10 @@ public:
 
     HostParticleSystem* currentReader = nullptr; ///< The bridge's, while it collects that system.
     void* readerOwner = nullptr;                 ///< The main plug-in's, for HostParticleSystem::getCollectCount().
-    CDRUtils::CdrArray<int> particleIndices;     ///< See HostParticleSystem::getCollectCount().
-    HostDisplacement* displacement = nullptr;    ///< Null unless the particles follow a displaced liquid.
+    /// Whether the particles follow the liquid's displaced surface. `displacement` may be kept while this is off.
+    bool displaces = false;
+    HostDisplacement* displacement = nullptr; ///< The liquid's surface, or null.
+    CDRUtils::CdrArray<int> particleIndices;  ///< See HostParticleSystem::getCollectCount().
 
     virtual Object& object() = 0;
     virtual HostParameters& parameters() = 0;

@@ -359,7 +359,7 @@ private:
                                       "Rendering foam with no Liquid Simulator specified will have no proper color "
                                       "tint, in case of colored liquid.\n"
                                       "Please connect a Liquid Simulator in the Particle Shader.");
-        if (!foundFoam_ && hasLiquid && host_.displacement && mode() == ParticleMode::Points)
+        if (!foundFoam_ && hasLiquid && host_.displaces && mode() == ParticleMode::Points)
             showParticleRenderWarning(ParticleWarning::DisplacedPoints,
                                       "Rendering mist/splash in point mode with Liquid Simulator specified will "
                                       "consume additional memory for the displacement. You may disable the Liquid "

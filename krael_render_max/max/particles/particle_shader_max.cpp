@@ -24,7 +24,8 @@ constexpr int kPlanarCameraTypes[] = {0, 5, 7, 8};
 
 void ParticleShaderMaxData::collectSystem(CDRUtils::Job& job, ParticleShaderCommon& common) const
 {
-    common.collectParticles(job, {host->currentReader, double(time), host->particleIndices, host->displacement},
+    HostDisplacement* displacement = host->displaces ? host->displacement : nullptr;
+    common.collectParticles(job, {host->currentReader, double(time), host->particleIndices, displacement},
                             collectSettings);
 }
 

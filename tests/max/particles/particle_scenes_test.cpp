@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -51,7 +52,7 @@ Settings inMode(int mode, bool geometry = false)
 
 struct ParticleScenes : SceneTest {
     /// Cells of half a unit, from -8 to 8, with liquid below z = 0. The particles are given in world units.
-    void writeParticles(ArrayParticles system)
+    void writeParticles(ArrayParticles system, const char* name = "Foam")
     {
         CacheWriter::Frame frame({32, 32, 32});
         frame.gridTransform = {KUtils::Matrix::diagonal(Vector(2.0f)), Vector(16.0f)};
@@ -62,7 +63,7 @@ struct ParticleScenes : SceneTest {
         for (float& size : system.sizes)
             size *= 2;
         frame.addParticles("Empty", {});
-        CacheWriter::ParticleSystem& stored = frame.addParticles("Foam", system.positions);
+        CacheWriter::ParticleSystem& stored = frame.addParticles(name, system.positions);
         if (!system.sizes.empty())
             stored.add(ParticleChannels::Size, system.sizes);
         if (!system.velocities.empty())
@@ -297,6 +298,66 @@ TEST_F(ParticleScenes, ParticlesRideOnTheDisplacedLiquid)
     const int ofSurface = riseOf({"p.cntmul=0"});
     EXPECT_GT(ofSurface, 0);
     EXPECT_EQ(riseOf({"p.mode=0", "p.useliquid=1", "p.liquid=water", "p.vertoffs=3"}), ofSurface);
+}
+
+TEST_F(ParticleScenes, TheLiquidsSurfaceIsFollowedOnlyWhileTheShadersSwitchForItIsOn)
+{
+    writeParticles({{{0, 0, 0}}, {0.4f}}, "Mist");
+    const std::string toml = kScene + R"(
+        texture = [{ name = "white", low = 1, high = 1 }]
+        [[simulator]]
+        name = "water"
+        cache = "p.ovr"
+        params = { rendMode = 3, sarg = 1, surflevel = 0.5, displacement = true, displ2 = "white", displmul = 2 })";
+    const ScopedVariable systemDrive("SystemDrive", dir.file("."));
+    const auto timesWarned = [&] {
+        const std::string log = readFile(dir.file("CindraFX/CindraFX 3ds Max 2016.log"));
+        const std::string warning = "Rendering mist/splash in point mode with Liquid Simulator specified";
+        int count = 0;
+        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++count;
+        return count;
+    };
+
+    for (const int mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        // The switch as the main plug-in may leave it, with the surface it would follow at hand either way.
+        const auto build = [&](const Settings& settings, std::optional<bool> displaces) {
+            Cli::Scene scene(sceneFile(toml, inMode(mode) + Settings{"p.useliquid=1", "p.liquid=water"} + settings));
+            scene.seek(0);
+            Interface& scene3ds = *GetCOREInterface();
+            for (int i = 0; i < scene3ds.NumNodes(); ++i)
+                scene3ds.GetNode(i)->GetObjectRef()->RenderBegin(0);
+            MainPlugin::ParticleShader* found = nullptr;
+            for (int i = 0; !found; ++i)
+                found = MainPlugin::ParticleShader::from(*scene3ds.GetNode(i));
+            MainPlugin::ParticleShader& host = *found;
+            prepareParticleRenderData(host, 0);
+            EXPECT_NE(host.displacement, nullptr);
+            host.displaces = displaces.value_or(host.displaces);
+            buildPerFrameData(host, 0);
+
+            const ParticleShaderCommon& common = host.shader->getParticleShaderCommon();
+            std::vector<Vector> positions(common.getParticleCount());
+            EXPECT_TRUE(common.getChannel("positions", positions.data()));
+            const auto result = std::pair(positions, common.particles.negativeDisplacements.count());
+            for (int i = 0; i < scene3ds.NumNodes(); ++i)
+                scene3ds.GetNode(i)->GetObjectRef()->RenderEnd(0);
+            return result;
+        };
+        const auto [resting, noOffsets] = build({"water.displacement=0"}, std::nullopt);
+        ASSERT_EQ(resting.size(), 1u);
+        EXPECT_EQ(noOffsets, 0);
+
+        const int warnedBefore = timesWarned();
+        EXPECT_EQ(build({}, false), std::pair(resting, 0));
+        EXPECT_EQ(timesWarned(), warnedBefore);
+
+        const auto [raised, offsets] = build({}, true);
+        EXPECT_GT(raised.at(0).z, resting[0].z);
+        EXPECT_EQ(offsets, mode == 0 ? 1 : 0);
+        EXPECT_EQ(timesWarned(), warnedBefore + (mode == 3 ? 1 : 0));
+    }
 }
 
 TEST_F(ParticleScenes, BubblesInTheWallOfAGlassAreLeftOut)
