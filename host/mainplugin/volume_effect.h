@@ -23,6 +23,9 @@ public:
 
     Parameters& parameters() { return parameters_; }
 
+    bool Active(TimeValue) override { return active; }
+    bool active = true; ///< Switched off, the effect draws nothing.
+
     void RenderBegin(TimeValue t) override;
     void Update(TimeValue t, Interval& validity) override;
     void Shade(ShadeContext& context, const Point3& p0, const Point3& p1, Color& color, Color& transparency) override;

@@ -67,5 +67,6 @@ bool addAtmosphericVolume(GlobalRenderSettings& settings, IVolumeShader3dsMax& s
     if (!settings.volumes.append(volume))
         return false;
     settings.boxTree().addVolume(volume, shader.getWorldBBox());
+    volume->drawnByEffect = true;
     return true;
 }

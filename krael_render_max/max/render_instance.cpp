@@ -108,8 +108,9 @@ void VolumeShaderKraelInstanceMax::findMedium(KraelCore& renderer)
 
 void VolumeShaderKraelInstanceMax::registerPrimitive(KraelCore* renderer)
 {
-    // The atmospheric effect draws such a volume; as geometry too, it would show twice.
-    if (!owner_.flags.has(VolumeFlag::Atmospheric))
+    // A copy of an atmospheric volume is geometry like any other, unless the effect has taken it: drawn both ways, it
+    // would show twice.
+    if (!(owner_.flags.has(VolumeFlag::Atmospheric) && owner_.drawnByEffect))
         CindraKraelInstanceMax::registerPrimitive(renderer);
 }
 

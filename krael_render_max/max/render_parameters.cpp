@@ -278,6 +278,7 @@ void readRenderParameters(HostSimulator& simulator, VolumeShader& volume, Cindra
         volume.params.gammaMultiplier = inverseGamma;
     }
     volume.flags = VolumeFlag::MediumAttenuation;
+    volume.drawnByEffect = false;
     volume.releaseChannelSources();
     volume.setGridSize(frame ? frame->resolution : simulator.renderParams().fallbackGridSize);
     const bool placed = placeVolume(volume, getGridTransform(simulator, frame), objectToWorld, objectToWorld);

@@ -307,6 +307,7 @@ public:
     float causticsMultiplier = 1.0f; ///< Of the light that the volume sends as caustics.
     bool velocityWanted = false;     ///< The render has a velocity element.
     bool particleTreeBuilt = false;
+    bool drawnByEffect = false; ///< The scene's atmospheric effect holds it in its list. Cleared by each preparation.
     /// Of `transparentCells`, which marches cross a block at a time where they can. Built with it.
     TransparentBlocks transparentBlocks;
 

@@ -58,6 +58,15 @@ TEST_F(Rendering, EveryCopyIsDrawnOnceWithAndWithoutTheBoxTree)
     }
 }
 
+TEST_F(Rendering, CopiesOfAnAtmosphericVolumeAreGeometryWhileTheEffectIsOff)
+{
+    Simulator& simulator = addSimulator(makeSlab());
+    addCopies(simulator, 1);
+    static_cast<MainPlugin::VolumeEffect*>(findGlobalRenderSettings())->active = false;
+    EXPECT_EQ(transmittanceAt(8), 1); // The node itself is the effect's to draw.
+    EXPECT_NEAR(transmittanceAt(28), kSlabTransmittance, 0.004f);
+}
+
 TEST_F(Rendering, HiddenFlatAndMeshModeVolumesDrawNothing)
 {
     Simulator& simulator = addSimulator(makeSlab());
