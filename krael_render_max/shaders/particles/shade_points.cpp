@@ -50,6 +50,9 @@ public:
 
     Color color() const { return shader_.colorAt(point_); }
 
+    /// Light found with the albedo as its weight has the albedo in it already. The elements still get the albedo, and
+    /// the light without it, as they do from the cache and from a volume: with a white diffuse element the raw light
+    /// would carry the colour, while the raw GI that is taken from it does not.
     void shadeComposited(bool useCache)
     {
         const float opacity = segment_.opacity.g;

@@ -207,7 +207,8 @@ TEST_F(ParticleScenes, LightingElementsHoldTheLightWithAndWithoutTheColor)
         particles = [{ name = "p", cache = "p.ovr", params = { color = 0.5 } }])";
     for (const char* cache : {"p.lightcache=0", "p.lightcache=1"})
         for (const bool geometry : {false, true}) {
-            // The faint point is lit as much for its opacity as the other: mist is made of such points.
+            // The faint point is lit as much for its opacity as the other: mist is made of such points. However the
+            // light is found, the diffuse element holds the colour and the raw light is without it.
             float litPerAlpha = 0.0f;
             for (const float alpha : {0.6f, 0.005f}) {
                 SCOPED_TRACE(testing::Message() << cache << ", geometry " << geometry << ", alpha " << alpha);
