@@ -44,10 +44,14 @@ std::string channelName(int channel)
 }
 
 /// The channels of a frame, and which of them hold something other than zeros.
+///
+/// Only a channel that the render reads anyway is decoded to find out: the others are judged by the range that the
+/// file states, or by their values once decoded. A grid decoded for a check alone would stay for the render's life.
 class CacheContents {
 public:
     explicit CacheContents(CindraFrameData& frame) : frame_(frame) {}
 
+    /// For a channel that the render reads.
     bool shows(int channel) const
     {
         float range[2] = {}; // The lowest value and the extent above it.
@@ -57,6 +61,17 @@ public:
 
     bool showsColor() const { return shows(ChRed) || shows(ChGreen) || shows(ChBlue); }
 
+    /// Without decoding: nothing when neither the file nor decoded values tell.
+    std::optional<bool> holdsValues(int channel) const
+    {
+        const CindraFrameData::ChannelHandle& handle = frame_.channels[size_t(channel)];
+        if (handle.valid)
+            return shows(channel);
+        if (handle.min > handle.max)
+            return std::nullopt;
+        return handle.min != 0.0f || handle.max != 0.0f;
+    }
+
     /// "temperature or liquid (float) and smoke (float), both empty", or "colour (vector)".
     std::string describe() const
     {
@@ -64,9 +79,10 @@ public:
         for (int channel = ChT; channel < kCount; ++channel) {
             const bool isVector = isColor(channel) || (channel >= ChVelX && channel <= ChVelZ);
             const std::string name = channelName(channel) + (isVector ? " (vector)" : " (float)");
-            if (!frame_.hasGridChannel(channel) || contains(held, name) || contains(empty, name))
+            if (!frame_.hasStoredChannel(channel) || contains(held, name) || contains(empty, name))
                 continue;
-            (shows(channel) || (isColor(channel) && showsColor()) ? held : empty).push_back(name);
+            const std::optional<bool> values = holdsValues(channel);
+            (!values || *values || (isColor(channel) && holdsColor()) ? held : empty).push_back(name);
         }
         if (held.empty() && empty.empty())
             return "no float or vector grid";
@@ -80,6 +96,12 @@ public:
     }
 
 private:
+    bool holdsColor() const
+    {
+        return std::ranges::any_of(std::array{ChRed, ChGreen, ChBlue},
+                                   [&](int channel) { return holdsValues(channel).value_or(true); });
+    }
+
     static bool contains(const std::vector<std::string>& names, const std::string& name)
     {
         return std::find(names.begin(), names.end(), name) != names.end();
@@ -155,12 +177,12 @@ std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator,
         return source.fromColor ? cache.showsColor() : source.channel == ChNone || cache.shows(source.channel);
     };
     const auto find = [&](const char* key) { return *std::ranges::find(all, std::string_view(key), &Source::key); };
-    const std::string holds = "; the cache holds " + cache.describe();
+    const auto holds = [&] { return "; the cache holds " + cache.describe(); };
 
     std::string line;
     if (!isVolumetricMode(mode)) {
         if (!shows(find("sarg")))
-            line = name + ": adds nothing to the picture: " + describeSource(find("sarg")) + holds;
+            line = name + ": adds nothing to the picture: " + describeSource(find("sarg")) + holds();
     } else {
         const Source& opacity = find("targ");
         const Source& emission = find("earg");
@@ -171,7 +193,7 @@ std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator,
             if (sources.emission != VolumeSources::kOff)
                 line += ", " + describeSource(emission, false) +
                         (emissionShows ? ", which shows only where there is smoke (fire_opacity_mode 0)" : "");
-            line += holds;
+            line += holds();
         }
     }
     // Where the rest shows, a part that the scene chose itself and the cache cannot give is still worth a word; the
@@ -182,7 +204,7 @@ std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator,
             if (std::ranges::find(chosen, source.key) != chosen.end() && !shows(source))
                 missing += (missing.empty() ? "" : ", ") + describeSource(source, missing.empty());
         if (!missing.empty())
-            line = name + ": " + missing + ", which the cache lacks or holds empty" + holds;
+            line = name + ": " + missing + ", which the cache lacks or holds empty" + holds();
     }
     // A channel that does not decode looks empty here; the render says what is wrong with it.
     if (line.empty() || frame->hasFailedChannel())
