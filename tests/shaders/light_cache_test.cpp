@@ -117,6 +117,16 @@ TEST_F(LightCache, ShortageOfMemoryIsReportedAndLeavesDirectLighting)
     });
 }
 
+TEST_F(LightCache, AsksForNoHugePages)
+{
+    // Cells are lit only where marches sample, so most of a large cache is never written and need never be backed.
+    withLookup([&](const auto&) {
+        const std::int64_t before = Host::Heap::hugePageHints();
+        ASSERT_TRUE(volume.lightCache->allocateGridLightCache(volume, {256, 256, 64}));
+        EXPECT_EQ(Host::Heap::hugePageHints(), before);
+    });
+}
+
 class LitVolume : public EmptySceneTest, public testing::WithParamInterface<std::tuple<Mode, bool>> {
 protected:
     LitVolume()

@@ -19,6 +19,8 @@ std::atomic<std::int64_t> liveBlockCount;
 std::atomic<std::int64_t> grantedByteCount;
 std::atomic<std::size_t> sizeLimit = kAbsurdSize;
 
+std::atomic<std::int64_t> hugePageHintCount;
+
 std::atomic<bool> failureArmed;
 std::atomic<bool> failLaterRequests;
 std::atomic<std::int64_t> requestsUntilFailure;
@@ -51,21 +53,30 @@ void* allocate(std::size_t bytes, int addedBlocks, Obtain obtain)
     return block;
 }
 
+/// For a block that its owner fills whole.
+void hintHugePages(void* block, std::size_t bytes)
+{
+    if (!block || bytes < Host::Heap::kSmallestHugePageBlock)
+        return;
+    hugePageHintCount.fetch_add(1, std::memory_order_relaxed);
+    Host::Heap::preferHugePages(block, bytes);
+}
+
 } // namespace
 
 CINDRA_EXPORT void* vmalloc(std::size_t bytes) noexcept
 {
     void* block = allocate(bytes, 1, [](std::size_t size) { return std::malloc(size); });
-    Host::Heap::preferHugePages(block, bytes);
+    hintHugePages(block, bytes);
     return block;
 }
 
 CINDRA_EXPORT void* vcalloc(std::size_t count, std::size_t size) noexcept
 {
     const std::size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
-    void* block = allocate(bytes, 1, [](std::size_t total) { return std::calloc(total, 1); });
-    Host::Heap::preferHugePages(block, bytes);
-    return block;
+    // No huge pages: the system provides zeroed pages as they are first written, and such a block is mostly written
+    // here and there, as the light cache is where marches sample. A hint would make each write take two megabytes.
+    return allocate(bytes, 1, [](std::size_t total) { return std::calloc(total, 1); });
 }
 
 CINDRA_EXPORT void* vrealloc(void* block, std::size_t bytes) noexcept
@@ -91,6 +102,11 @@ CINDRA_EXPORT std::int64_t liveBlocks() noexcept
 CINDRA_EXPORT std::int64_t grantedBytes() noexcept
 {
     return grantedByteCount;
+}
+
+CINDRA_EXPORT std::int64_t hugePageHints() noexcept
+{
+    return hugePageHintCount;
 }
 
 CINDRA_EXPORT void failRequest(std::int64_t n, bool andLater) noexcept

@@ -16,6 +16,9 @@ std::int64_t liveBlocks() noexcept;
 /// Bytes granted since the process began, by all threads and modules; a grown block counts with its new size.
 std::int64_t grantedBytes() noexcept;
 
+/// Blocks that the heap asked the system to back with huge pages, since the process began.
+std::int64_t hugePageHints() noexcept;
+
 /// Makes the `n`-th request from now on fail (1 is the next), and with `andLater` every one after it too.
 void failRequest(std::int64_t n, bool andLater = false) noexcept;
 /// Undoes failRequest.

@@ -7,7 +7,6 @@
 void Host::Heap::preferHugePages(void* block, std::size_t bytes) noexcept
 {
     constexpr std::size_t kHugePage = 2 << 20;
-    constexpr std::size_t kSmallestBlock = 4 * kHugePage;
-    if (block && bytes >= kSmallestBlock && std::align(kHugePage, kHugePage, block, bytes))
+    if (block && bytes >= kSmallestHugePageBlock && std::align(kHugePage, kHugePage, block, bytes))
         madvise(block, bytes - bytes % kHugePage, MADV_HUGEPAGE);
 }

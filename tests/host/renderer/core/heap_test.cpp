@@ -52,6 +52,28 @@ TEST(Heap, FailsOnRequest)
     EXPECT_FALSE(granted(1001));
 }
 
+TEST(Heap, HintsHugePagesOnlyForLargeBlocksThatAreFilledWhole)
+{
+    constexpr std::size_t kLarge = 64 << 20;
+    const struct {
+        void* (*allocate)(std::size_t);
+        std::size_t bytes;
+        bool hinted;
+    } cases[] = {
+        {vmalloc, kLarge, true},
+        {vmalloc, 1 << 20, false},
+        {[](std::size_t bytes) { return vcalloc(bytes / 4, 4); }, kLarge,
+         false}, // Zeroed, to be written here and there.
+    };
+    for (const auto& [allocate, bytes, hinted] : cases) {
+        const std::int64_t before = Host::Heap::hugePageHints();
+        void* block = allocate(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Host::Heap::hugePageHints() - before, hinted ? 1 : 0) << bytes;
+        vfree(block);
+    }
+}
+
 TEST(Heap, ServesOperatorNewInsideTheBridgeOnly)
 {
     const auto makeNumbers = exportOf<int*()>(TEXT("test_module_bridge.dll"), "makeNumbers");
