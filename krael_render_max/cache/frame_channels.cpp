@@ -351,12 +351,27 @@ bool CindraFrameData::getChannelRange(int channel, float out[2])
     if (channel < 0 || channel >= kSlotCount)
         return false;
 
-    const std::lock_guard guard(lock);
+    // The scan of a whole grid runs outside the lock, so that threads asking for other channels need not wait for it,
+    // on a handle of its own, so that the values stay alive meanwhile. Two threads may both scan; either stores.
     ChannelHandle& handle = channels[channel];
-    if (knownRange(handle).isUnknown() && getGridChannel(channel).valid && knownRange(handle).isUnknown())
-        storeRange(handle, measureRange(*handle.storage));
+    ValueRange range;
+    ChannelHandle scanned;
+    {
+        const std::lock_guard guard(lock);
+        if (knownRange(handle).isUnknown())
+            getGridChannel(channel);
+        range = knownRange(handle);
+        if (range.isUnknown() && handle.valid)
+            scanned = handle;
+    }
+    if (scanned.valid) {
+        range = measureRange(*scanned.storage);
+        const std::lock_guard guard(lock);
+        if (handle.storage == scanned.storage && knownRange(handle).isUnknown())
+            storeRange(handle, range);
+        scanned.release(); // Storages change hands under the lock.
+    }
 
-    const ValueRange range = knownRange(handle);
     out[0] = range.isUnknown() ? 0.0f : range.min;
     out[1] = range.isUnknown() ? 1.0f : range.max - range.min;
     return !range.isUnknown();

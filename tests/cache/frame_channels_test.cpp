@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -198,6 +199,43 @@ TEST_F(FrameChannels, ThreadsThatAskAtOnceGetTheSameValues)
             threads.emplace_back(ask, thread);
     }
     EXPECT_THAT(seen, Each(seen[0]));
+}
+
+/// The frame whose held grid `readMinMaxWhileAnotherThreadAsks` scans, and that thread's request.
+CindraFrameData* scannedFrame;
+std::future<void> otherRequest;
+bool otherRequestEnded;
+
+void readMinMaxWhileAnotherThreadAsks(void*, int, float* min, float* max)
+{
+    // Were the frame locked during the scan, the other thread would spin until it ended.
+    otherRequest = std::async(std::launch::async, [] { scannedFrame->getGridChannel(ChSmoke); });
+    otherRequestEnded = otherRequest.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    *min = 2.0f;
+    *max = 5.0f;
+}
+
+TEST(FrameData, ScanningAChannelForItsRangeLetsOtherThreadsAskForChannels)
+{
+    CindraFrameData frame;
+    frame.resolution = {2, 2, 2};
+    CindraFrameData::ChannelHandle& held = frame.channels[ChT];
+    ASSERT_TRUE(held.createStorage());
+    held.storage->refCount = 1;
+    held.storage->isVDB = 1; // Without a grid of the library's, so that none is handed back to it.
+    held.storage->resolution = frame.resolution;
+    held.valid = true;
+
+    const auto libraryEntry = std::exchange(CacheIO::vdbEntries.readMinMax, readMinMaxWhileAnotherThreadAsks);
+    scannedFrame = &frame;
+    float range[2];
+    const bool known = frame.getChannelRange(ChT, range);
+    CacheIO::vdbEntries.readMinMax = libraryEntry;
+    otherRequest.get();
+    EXPECT_TRUE(otherRequestEnded);
+    EXPECT_TRUE(known);
+    EXPECT_THAT(range, ElementsAre(2.0f, 3.0f));
+    EXPECT_EQ(held.storage->max, 5.0f) << "stored for the next request";
 }
 
 TEST(FrameData, TurningAboutRowOneIsUndoneByRowTwo)
