@@ -1,10 +1,13 @@
 #include "host/cli/empty_volumes.h"
 
 #include "cache/frame_data.h"
+#include "host/cli/file_grids.h"
+#include "host/cli/files.h"
 #include "max/volume_sources.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <vector>
 
 namespace Cli {
@@ -118,11 +121,93 @@ private:
     CindraFrameData& frame_;
 };
 
+std::string mappingOf(MainPlugin::Simulator& simulator)
+{
+    const char* mapping = simulator.parameters().getText("usrchmap");
+    return mapping ? mapping : "";
+}
+
+/// From the current folder when the file lies within it, as a user would give it there.
+std::string shownPath(const char* path)
+{
+    std::error_code failure;
+    const std::filesystem::path here = std::filesystem::current_path(failure);
+    const std::filesystem::path within = toPath(path).lexically_relative(here);
+    const bool isWithin = !failure && !within.empty() && *within.begin() != "..";
+    return isWithin && toPath(path).is_absolute() ? toText(within) : path;
+}
+
+/// "density (float), heat (float, unused) and Cd (vector, empty, unused)". A grid counts as empty when the file says
+/// so, or when every channel that it fills holds only zeros.
+std::string describeGrids(const std::vector<FileGrid>& grids, const CacheContents& cache)
+{
+    if (grids.empty())
+        return "no float or vector grid";
+    std::string text;
+    for (size_t i = 0; i < grids.size(); ++i) {
+        const FileGrid& grid = grids[i];
+        const bool isEmpty =
+            grid.isEmpty || (!grid.channels.empty() && std::ranges::all_of(grid.channels, [&](int channel) {
+                return channel > ChNone && channel < kCount && cache.holdsValues(channel) == false;
+            }));
+        text += (i == 0                  ? ""
+                 : i + 1 == grids.size() ? " and "
+                                         : ", ") +
+                grid.name + " (" + (grid.isVector ? "vector" : "float") + (isEmpty ? ", empty" : "") +
+                (grid.channels.empty() ? ", unused" : "") + ")";
+    }
+    return text;
+}
+
+/// The file of the frame that a simulator shows, and what it holds. A reader library knows the grids that the channel
+/// mapping leaves unused too.
+struct CacheFile {
+    std::string path; ///< As shown.
+    std::string contents;
+    std::vector<std::string> missing;
+
+    CacheFile(MainPlugin::Simulator& simulator, CindraFrameData& frame) : path(shownPath(frame.path.ptr()))
+    {
+        if (const std::optional<FileGrids> file = describeFileGrids(frame.path.ptr(), mappingOf(simulator))) {
+            contents = describeGrids(file->grids, CacheContents(frame));
+            missing = file->missing;
+        } else {
+            contents = CacheContents(frame).describe();
+        }
+    }
+
+    /// "; caches/fire_0000.ovr holds smoke (float)", or with `subject` alone (the file) "; it holds smoke (float)".
+    std::string holds(const std::string& subject) const
+    {
+        return "; " + (subject.empty() ? std::string("it") : path) + " holds " + contents;
+    }
+};
+
+std::string subjectOf(const std::string& subject, const CacheFile& file)
+{
+    return subject.empty() ? file.path : subject;
+}
+
 } // namespace
 
-std::string describeCacheContents(CindraFrameData& frame)
+std::string describeCacheContents(MainPlugin::Simulator& simulator)
 {
-    return CacheContents(frame).describe();
+    return CacheFile(simulator, *simulator.frameLoader.currentFrame).contents;
+}
+
+std::optional<std::string> describeMissingGrids(MainPlugin::Simulator& simulator, const std::string& subject)
+{
+    CindraFrameData* frame = simulator.frameLoader.currentFrame;
+    if (!frame || mappingOf(simulator).empty()) // Without a mapping, every channel looks for its own grids.
+        return std::nullopt;
+    const CacheFile file(simulator, *frame);
+    if (file.missing.empty())
+        return std::nullopt;
+    std::string names;
+    for (size_t i = 0; i < file.missing.size(); ++i)
+        names += (i == 0 ? "\"" : i + 1 == file.missing.size() ? " and \"" : ", \"") + file.missing[i] + '"';
+    return subjectOf(subject, file) + ": usrchmap names " + names + ", which " +
+           (subject.empty() ? std::string("the file") : file.path) + " lacks; it holds " + file.contents;
 }
 
 namespace {
@@ -163,7 +248,7 @@ std::vector<Source> findSources(const VolumeSources& sources, RenderMode mode)
 
 } // namespace
 
-std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator, const std::string& name,
+std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator, const std::string& subject,
                                                std::span<const std::string> chosen)
 {
     CindraFrameData* frame = simulator.frameLoader.currentFrame;
@@ -177,19 +262,22 @@ std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator,
         return source.fromColor ? cache.showsColor() : source.channel == ChNone || cache.shows(source.channel);
     };
     const auto find = [&](const char* key) { return *std::ranges::find(all, std::string_view(key), &Source::key); };
-    const auto holds = [&] { return "; the cache holds " + cache.describe(); };
+    std::optional<CacheFile> file; // Only for a warning, as it may ask a reader library to open the file again.
+    const auto cacheFile = [&]() -> const CacheFile& { return file ? *file : file.emplace(simulator, *frame); };
+    const auto holds = [&] { return cacheFile().holds(subject); };
+    const auto name = [&] { return subjectOf(subject, cacheFile()); };
 
     std::string line;
     if (!isVolumetricMode(mode)) {
         if (!shows(find("sarg")))
-            line = name + ": adds nothing to the picture: " + describeSource(find("sarg")) + holds();
+            line = name() + " adds nothing to the picture: " + describeSource(find("sarg")) + holds();
     } else {
         const Source& opacity = find("targ");
         const Source& emission = find("earg");
         const bool emissionShows = sources.emission != VolumeSources::kOff && shows(emission);
         const bool fireShowsAlone = simulator.parameters().getInt("fire_opacity_mode") != kFireWhereSmokeIs;
         if (!shows(opacity) && !(emissionShows && fireShowsAlone)) {
-            line = name + ": adds nothing to the picture: " + describeSource(opacity);
+            line = name() + " adds nothing to the picture: " + describeSource(opacity);
             if (sources.emission != VolumeSources::kOff)
                 line += ", " + describeSource(emission, false) +
                         (emissionShows ? ", which shows only where there is smoke (fire_opacity_mode 0)" : "");
@@ -204,7 +292,7 @@ std::optional<std::string> describeEmptyVolume(MainPlugin::Simulator& simulator,
             if (std::ranges::find(chosen, source.key) != chosen.end() && !shows(source))
                 missing += (missing.empty() ? "" : ", ") + describeSource(source, missing.empty());
         if (!missing.empty())
-            line = name + ": " + missing + ", which the cache lacks or holds empty" + holds();
+            line = name() + ": " + missing + ", which the cache lacks or holds empty" + holds();
     }
     // A channel that does not decode looks empty here; the render says what is wrong with it.
     if (line.empty() || frame->hasFailedChannel())

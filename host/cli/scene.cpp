@@ -71,10 +71,13 @@ Krender::RenderStatus Scene::render(Krender::FrameBuffer& frameBuffer, Krender::
 std::vector<std::string> Scene::emptyVolumes()
 {
     std::vector<std::string> lines;
-    for (size_t i = 0; i < simulators_.size(); ++i)
-        if (std::optional<std::string> line =
-                describeEmptyVolume(*simulators_[i], simulatorNames_[i], chosenSources_[i]))
-            lines.push_back(std::move(*line));
+    for (size_t i = 0; i < simulators_.size(); ++i) {
+        for (std::optional<std::string> line :
+             {describeMissingGrids(*simulators_[i], simulatorNames_[i]),
+              describeEmptyVolume(*simulators_[i], simulatorNames_[i], chosenSources_[i])})
+            if (line)
+                lines.push_back(std::move(*line));
+    }
     return lines;
 }
 
@@ -105,9 +108,13 @@ void Scene::frameContents()
         bounds += simulator->objectBounds();
     if (bounds.isEmpty())
         return;
-    if (const Value& cache = *caches_.front().key; bounds.size().length() == 0.0f)
-        cache.fail(cache.asText() + ": holds no grid that can be rendered; it holds " +
-                   describeCacheContents(*simulators_.front()->frameLoader.currentFrame));
+    if (const Value& cache = *caches_.front().key; bounds.size().length() == 0.0f) {
+        MainPlugin::Simulator& simulator = *simulators_.front();
+        const std::optional<std::string> missing = describeMissingGrids(simulator, "");
+        cache.fail(missing ? *missing
+                           : cache.asText() + ": holds no grid that can be rendered; it holds " +
+                                 describeCacheContents(simulator));
+    }
 
     Krender::Camera& camera = job_.camera;
     const float halfWidth = std::tan(camera.fieldOfView * KUtils::kPi / 360.0f);

@@ -68,7 +68,7 @@ private:
     Krender::RenderJob job_;
     MainPlugin::Plugin plugin_;
     std::vector<MainPlugin::Simulator*> simulators_;
-    std::vector<std::string> simulatorNames_;
+    std::vector<std::string> simulatorNames_; ///< As messages call them: "simulator 'fire'"; empty for a file alone.
     std::vector<std::pair<MainPlugin::ParticleShader*, std::string>> particleShaders_; ///< With their names.
     std::vector<std::vector<std::string>>
         chosenSources_; ///< For each simulator, those of "targ" and the like in its file.

@@ -161,7 +161,10 @@ void Scene::addSimulator(Value& table)
     const std::string name = nameOf(table, "simulator");
     MainPlugin::Simulator& simulator = plugin_.createSimulator(name, cachePath(cache));
     simulators_.push_back(&simulator);
-    simulatorNames_.push_back(name);
+    // A file given alone is the simulator, and names itself.
+    simulatorNames_.push_back(file_.frameContents  ? ""
+                              : table.find("name") ? "simulator '" + name + "'"
+                                                   : std::string("simulator"));
     std::vector<std::string>& chosen = chosenSources_.emplace_back();
     if (Value* params = table.find("params"))
         for (const char* key : {"targ", "earg", "darg", "sarg"})

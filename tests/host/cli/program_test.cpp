@@ -1,3 +1,4 @@
+#include "host/readers/plain_format.h"
 #include "tests/support/exr.h"
 #include "tests/support/process.h"
 
@@ -132,18 +133,21 @@ TEST_F(CindraRender, WarnsOfAVolumeThatItsCacheLeavesWithNothingToShow)
         std::string scene;
         std::string warning; ///< Empty for none.
     } cases[] = {
-        {scene("colour_####.ovr", ""), "simulator: adds nothing to the picture: its opacity comes from smoke (targ 0), "
-                                       "its fire from temperature or liquid (earg 1); the cache holds colour (vector)"},
-        {scene("zeros_####.ovr", "earg = 0"), "simulator: adds nothing to the picture: its opacity comes from smoke "
-                                              "(targ 0); the cache holds temperature or liquid "
-                                              "(float) and smoke (float), both empty"},
+        {scene("colour_####.ovr", ""), "its opacity comes from smoke (targ 0), its fire from temperature or liquid "
+                                       "(earg 1); "},
+        {scene("colour_####.ovr", "earg = 0"), "colour_0000.ovr holds colour (vector)"},
+        {scene("zeros_####.ovr", "earg = 0"), "simulator adds nothing to the picture: its opacity comes from smoke "
+                                              "(targ 0); "},
+        {scene("zeros_####.ovr", "earg = 0"), "zeros_0000.ovr holds temperature or liquid (float) and smoke (float), "
+                                              "both empty"},
         {scene("puff_####.ovr", "targ = 10, earg = 10"), "its opacity comes from fuel (targ 10), its fire from fuel"},
         {scene("zeros_####.ovr", "rendMode = 3"), "its surface comes from smoke (sarg 2)"},
         {scene("colour_####.ovr", "earg = 5, fire_opacity_mode = 1"), ""},
         {scene("colour_####.ovr", "earg = 5"), "which shows only where there is smoke (fire_opacity_mode 0)"},
         {scene("puff_####.ovr", "earg = 10"),
-         "simulator: its fire comes from fuel (earg 10), which the cache lacks or holds empty; the cache holds "
-         "temperature or liquid (float), smoke (float)"},
+         "simulator: its fire comes from fuel (earg 10), which the cache lacks or holds empty; "},
+        {scene("puff_####.ovr", "earg = 10"),
+         "puff_0000.ovr holds temperature or liquid (float), smoke (float) and velocity (vector)"},
         {scene("puff_####.ovr", "earg = 1"), ""},
         {scene("colour_####.ovr", "targ = 4"), ""}, // A texture, which the cache does not judge.
     };
@@ -211,6 +215,55 @@ TEST_F(CindraRender, WarnsThatTheFrameLeavesACacheWithoutAFrameNumberAsItIs)
     EXPECT_EQ(runScene(scene, "out.png", {"--frame", "3"}).err,
               "[WARNING] --frame 3: still.ovr has no #### for the frame in its name, so every frame shows it\n");
     EXPECT_EQ(runScene(scene, "out.png").err, "");
+}
+
+TEST_F(CindraRender, NamesTheGridsThatAMappingMissesAndThoseThatItLeavesUnused)
+{
+    using Readers::Plain::Grid;
+    const auto filled = [](float value) { return std::vector<float>(8 * 8 * 8, value); };
+    writeFile(dir.file("smoke.f3d"),
+              Readers::Plain::encode({Grid{"density", {8, 8, 8}, filled(0.5f)}, Grid{"heat", {8, 8, 8}, filled(1.0f)},
+                                      Grid{"soot", {8, 8, 8}, filled(0.0f)}}));
+    const auto scene = [](const char* mapping) {
+        return kStage + "[[simulator]]\nname = 'puff'\ncache = 'smoke.f3d'\nparams = { usrchmap = '" + mapping +
+               "' }\n";
+    };
+    // The file's format states no empty grids: a grid shows as empty once the frame holds its zeros.
+    const std::string all = "density (float, unused), heat (float, unused) and soot (float, unused)";
+
+    const struct {
+        std::string toml; ///< Empty for the file given alone.
+        int status;
+        int lines;
+        std::vector<std::string> parts; ///< Of one line, around the path of the file.
+    } cases[] = {
+        {"", 1, 1, {"smoke.f3d: usrchmap names \"temperature\", which the file lacks; it holds " + all + "\n"}},
+        {scene("1,temperature;"),
+         0,
+         2,
+         {"[WARNING] simulator 'puff': usrchmap names \"temperature\", which ", "smoke.f3d lacks; it holds " + all}},
+        {scene("2,density;1,temperature;"),
+         0,
+         1,
+         {"usrchmap names \"temperature\", which ",
+          "smoke.f3d lacks; it holds density (float), heat (float, unused) and soot (float, unused)\n"}},
+        {scene("2,soot;"),
+         0,
+         1,
+         {"[WARNING] simulator 'puff' adds nothing to the picture: its opacity comes from smoke (targ 0), its fire "
+          "from temperature or liquid (earg 1); ",
+          "smoke.f3d holds density (float, unused), heat (float, unused) and soot (float, empty)\n"}},
+    };
+    for (const auto& [toml, status, lines, parts] : cases) {
+        const ProcessResult result =
+            toml.empty()
+                ? run({dir.file("smoke.f3d"), "-o", dir.file("out.png"), "--set", "cache.usrchmap=1,temperature;"})
+                : runScene(toml, "out.png");
+        EXPECT_EQ(result.status, status) << toml << result.err;
+        for (const std::string& part : parts)
+            EXPECT_THAT(result.err, HasSubstr(part)) << toml;
+        EXPECT_EQ(std::ranges::count(result.err, '\n'), lines) << result.err;
+    }
 }
 
 TEST_F(CindraRender, AnswersAMistakeWithOneLineAndLeavesTheOutputAlone)
