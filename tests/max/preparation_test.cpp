@@ -102,7 +102,7 @@ TEST_F(Preparation, BindsTheChannelsAndRampsThatTheSourcesNeed)
         EXPECT_EQ(volume.flags.bits(), expected.flags.bits());
         std::array<int, 6> channels{};
         for (size_t i = 0; i < channels.size(); ++i) {
-            const size_t slot = i < 5 ? i : ChannelSlot::TextureU;
+            const size_t slot = i < 5 ? i : size_t(ChannelSlot::TextureU);
             channels[i] = volume.channelSlots[slot].valid ? int(volume.channelSlots[slot].denseValues()[0]) : 0;
         }
         EXPECT_EQ(channels, expected.channels);
