@@ -46,6 +46,9 @@ struct SmoothingRequest {
 
 /// Holds the frame that one simulator shows, and decides for each time whether to keep it, share a loaded one, read a
 /// file or blend two. Driven by one thread at a time.
+///
+/// The main plug-in embeds a loader in each simulator and sizes it by these fields alone, in this order: whoever keeps
+/// notes of their own on the frame keeps them elsewhere.
 class CacheFrameLoader {
 public:
     /// Outputs of cacheFrameFromTime(), to be set before each load.
@@ -69,13 +72,6 @@ public:
     int failureTime = kNoCacheTime;
     CDRUtils::CdrString failurePattern;
     CDRUtils::CdrString failureMapping;
-
-    /// The render integration's notes on the current frame; the loader itself leaves them alone.
-    int requestedTime = kNoCacheTime;
-    int lastShownTime = kNoCacheTime;
-    int loadTime = 0;
-    int64_t currentFrameTag = 0; ///< Cleared along with the current frame.
-    bool loadedShortOfMemory = false;
 
     CacheFrameLoader() = default;
     CacheFrameLoader(const CacheFrameLoader&) = delete;

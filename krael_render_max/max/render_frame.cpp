@@ -31,7 +31,7 @@ CacheLoadResult loadFromCache(HostSimulator& simulator, const SimulatorCacheInte
 {
     const HostParameters& parameters = simulator.parameters();
     CacheFrameLoader& loader = simulator.frameLoader;
-    loader.requestedTime = t;
+    simulator.frameNotes.requestedTime = t;
 
     FrameRequest request;
     request.blendMode = parameters.getInt("frmblend");
@@ -57,15 +57,15 @@ CacheLoadResult loadFromCache(HostSimulator& simulator, const SimulatorCacheInte
 void recordLoad(HostSimulator& simulator, CacheLoadCode code, bool hadFrame)
 {
     using enum CacheLoadCode;
-    CacheFrameLoader& loader = simulator.frameLoader;
+    RenderFrameNotes& notes = simulator.frameNotes;
     const bool lost = hadFrame && (code == NoFrame || code == Damaged);
     const bool replaced = code == NewFrame || code == MissingParticleIds || code == MissingParticleAges;
     if (lost || replaced)
-        loader.lastShownTime = kNoCacheTime;
+        notes.lastShownTime = kNoCacheTime;
     if (replaced || code == BlendFailed) {
         LARGE_INTEGER counter{};
         QueryPerformanceCounter(&counter);
-        loader.loadTime = int(counter.QuadPart);
+        notes.loadTime = int(counter.QuadPart);
         simulator.state.set(kReloaded);
     }
 }
@@ -155,15 +155,16 @@ CacheLoadResult loadRenderFrame(HostSimulator& simulator, TimeValue t)
     CacheFrameLoader& loader = simulator.frameLoader;
     if (!simulator.renderData || !simulator.renderData->cacheInterface) {
         releaseAndClear(loader.currentFrame);
-        loader.currentFrameTag = 0;
+        loader.failureCode = ImportResult::Ok; // Whatever failed is no longer this simulator's to report.
         return {};
     }
 
     const bool hadFrame = loader.currentFrame != nullptr;
-    if (loader.loadedShortOfMemory && !hasMemoryRunOut())
+    RenderFrameNotes& notes = simulator.frameNotes;
+    if (notes.loadedShortOfMemory && !hasMemoryRunOut())
         loader.forget(); // It would keep an incomplete blend, or not try the file again.
     CacheLoadResult result = loadFromCache(simulator, *simulator.renderData->cacheInterface, t);
-    loader.loadedShortOfMemory = hasMemoryRunOut();
+    notes.loadedShortOfMemory = hasMemoryRunOut();
     recordLoad(simulator, result.code, hadFrame);
 
     // Even a frame that was kept: another simulator that shares it may have turned it since.

@@ -54,9 +54,11 @@ INTERFACE_FIELD(CacheFrameLoader, kLoader.fields, failureTime);
 INTERFACE_FIELD(CacheFrameLoader, kLoader.fields, failurePattern);
 INTERFACE_FIELD(CacheFrameLoader, kLoader.fields, failureMapping);
 
-// The loader has no virtual functions: the main plug-in's simulator holds it by value, from its first byte.
+// The loader has no virtual functions: the main plug-in's simulator holds it by value, from its first byte, and sizes
+// it by the table, so the loader ends where the table does and nothing of it lies past the last field.
 static_assert(!std::is_polymorphic_v<CacheFrameLoader>);
-// The render integration's own notes on the current frame come after every field above.
-static_assert(offsetof(CacheFrameLoader, requestedTime) >= fieldOf(kLoader.fields, "failureMapping").offset + 8);
+static_assert(kLoader.size == 608);
+static_assert(fillsObject(kLoader.fields, sizeof(CacheFrameLoader), 0));
+static_assert(sizeof(CacheFrameLoader) == kLoader.size);
 
 } // namespace
