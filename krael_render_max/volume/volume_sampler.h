@@ -29,7 +29,9 @@ public:
     /// Replaces `opacity` when the fire has a visible opacity of its own here, and says whether it did.
     virtual bool getFireOpacity(const ChannelSample& sample, float stepLength, KUtils::Color& opacity) const = 0;
 
-    virtual CDRUtils::Vec3i getGridSize() const = 0;
+    /// Writes nx, ny and nz. The size comes back through the caller's array, not as a returned object: the hosts pass a
+    /// class result through a hidden pointer, which callers of this slot do not provide.
+    virtual void getGridSize(int32_t size[3]) const = 0;
 
     /// Grid to world.
     virtual void getTransforms(KUtils::Transform& atOpen, KUtils::Transform& atClose) const = 0;

@@ -131,7 +131,12 @@ public:
 
     // ---- Spaces (volume_shader.cpp). Times run from 0 at shutter open to 1 at shutter close. ----
 
-    CDRUtils::Vec3i getGridSize() const final { return gridSize; }
+    void getGridSize(int32_t size[3]) const final
+    {
+        size[0] = gridSize.x;
+        size[1] = gridSize.y;
+        size[2] = gridSize.z;
+    }
     void getTransforms(KUtils::Transform& atOpen, KUtils::Transform& atClose) const final;
 
     KUtils::Transform getWorldToGridTransform(float time) const;

@@ -36,7 +36,9 @@ TEST(VolumeShader, ANewGridDropsWhatWasComputedForTheOldAndAReleaseFreesTheRest)
     ASSERT_TRUE(volume.transparentCells.resize(8) && volume.displacementArrays[1].setExactSize(8));
 
     volume.setGridSize({-1, 5, 7});
-    EXPECT_EQ(volume.getGridSize(), (Vec3i{0, 5, 7}));
+    int32_t size[3] = {-2, -2, -2};
+    volume.getGridSize(size);
+    EXPECT_EQ((Vec3i{size[0], size[1], size[2]}), (Vec3i{0, 5, 7}));
     EXPECT_TRUE(volume.transparentCells.empty() && volume.displacementArrays[1].empty());
     EXPECT_FALSE(volume.motionBlurGrid.valid || volume.selfIllumMap.valid || volume.displacedChannels[1].valid);
 
