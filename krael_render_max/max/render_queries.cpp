@@ -40,6 +40,17 @@ MotionBlurSettings getRendererMotionBlur(TimeValue t, INode* node)
     return {settings->motionBlur, KUtils::saturatingCast(start), KUtils::saturatingCast(end), velocityElement >= 0};
 }
 
+bool acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset, TimeValue& start,
+                               TimeValue& end, bool& velocityElement)
+{
+    const MotionBlurSettings settings =
+        preset ? MotionBlurSettings{preset->on != 0, preset->start, preset->end} : getRendererMotionBlur(t, node);
+    start = settings.start;
+    end = settings.end;
+    velocityElement = settings.velocityElement;
+    return settings.on;
+}
+
 void resolveAssetPath(CDRUtils::CdrString& path)
 {
     if (getRendererSettings())

@@ -15,6 +15,11 @@ const KUtils::RenderSettings* getRendererSettings();
 /// The shutter of a node, which may have one of its own, for the frame at `t`.
 MotionBlurSettings getRendererMotionBlur(TimeValue t, INode* node);
 
+/// What the shaders answer the main plug-in: whether motion blur is on, and the shutter. `preset`, unless null,
+/// replaces the renderer's settings, and then no velocity element is asked for.
+bool acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset, TimeValue& start,
+                               TimeValue& end, bool& velocityElement);
+
 /// Replaces `path` by the place where the renderer finds that file.
 void resolveAssetPath(CDRUtils::CdrString& path);
 

@@ -95,12 +95,7 @@ void VolumeShaderKraelMax::prepareThreadData(bool withRenderer)
 bool VolumeShaderKraelMax::acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset,
                                                      TimeValue& start, TimeValue& end, bool& velocityElement)
 {
-    const MotionBlurSettings settings =
-        preset ? MotionBlurSettings{preset->on != 0, preset->start, preset->end} : getRendererMotionBlur(t, node);
-    start = settings.start;
-    end = settings.end;
-    velocityElement = settings.velocityElement;
-    return settings.on;
+    return ::acquireMotionBlurSettings(t, node, preset, start, end, velocityElement);
 }
 
 Matrix3 VolumeShaderKraelMax::getSimulatorTM(INode* node, TimeValue t)

@@ -17,7 +17,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <optional>
 
 using CDRUtils::CdrString;
 using CDRUtils::logMessage;
@@ -55,14 +54,6 @@ Feedback askRenderFlags(IParticleShader3dsMax& shader)
     Feedback feedback;
     shader.getRenderFlags(&feedback.showProgress, &feedback.showWarnings);
     return feedback;
-}
-
-/// The main plug-in's shutter in the form that the renderer's has.
-std::optional<MotionBlurSettings> toSettings(const CachedMotionBlur* cached)
-{
-    if (!cached)
-        return std::nullopt;
-    return MotionBlurSettings{.on = cached->on != 0, .start = cached->start, .end = cached->end};
 }
 
 class FrameBuilder {
@@ -108,8 +99,9 @@ private:
 
     void setUpMotionBlur(TimeValue t)
     {
-        const std::optional<MotionBlurSettings> preset = toSettings(data_.motionBlurOverride.get());
-        const MotionBlurSettings blur = shader_.acquireMotionBlurSettings(t, data_.node, preset ? &*preset : nullptr);
+        MotionBlurSettings blur;
+        blur.on = shader_.acquireMotionBlurSettings(t, data_.node, data_.motionBlurOverride.get(), blur.start, blur.end,
+                                                    blur.velocityElement);
         const auto choice = BlurChoice(parameters_.getInt("moblur"));
         const double ticksPerFrame = GetTicksPerFrame();
 

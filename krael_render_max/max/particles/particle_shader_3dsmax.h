@@ -94,9 +94,10 @@ public:
     virtual void updateTransforms() {}
     virtual void computeBBox() {}
 
-    /// `preset`, unless null, replaces the renderer's settings.
-    virtual MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node,
-                                                         const MotionBlurSettings* preset) = 0;
+    /// The same as the volume shader's: whether motion blur is on, and the shutter of `node` for the frame at `t`.
+    /// `preset`, unless null, replaces the renderer's settings, and then no velocity element is asked for.
+    virtual bool acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset, TimeValue& start,
+                                           TimeValue& end, bool& velocityElement) = 0;
 
     /// Finds out how the camera's pixels grow with distance.
     virtual void checkCameraType() = 0;

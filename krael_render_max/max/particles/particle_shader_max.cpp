@@ -87,10 +87,10 @@ void ParticleShaderKraelMax::buildFrame(TimeValue t)
     buildPerFrameData(host, t);
 }
 
-MotionBlurSettings ParticleShaderKraelMax::acquireMotionBlurSettings(TimeValue t, INode* node,
-                                                                     const MotionBlurSettings* preset)
+bool ParticleShaderKraelMax::acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset,
+                                                       TimeValue& start, TimeValue& end, bool& velocityElement)
 {
-    return preset ? MotionBlurSettings{preset->on, preset->start, preset->end} : getRendererMotionBlur(t, node);
+    return ::acquireMotionBlurSettings(t, node, preset, start, end, velocityElement);
 }
 
 void ParticleShaderKraelMax::checkCameraType()

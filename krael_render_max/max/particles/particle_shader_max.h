@@ -28,7 +28,8 @@ public:
     void buildFrame(TimeValue t) override;
     void updateTransforms() override { updateFrameTransform(); }
     void computeBBox() override { computeMotionBBox(params.motionBlur); }
-    MotionBlurSettings acquireMotionBlurSettings(TimeValue t, INode* node, const MotionBlurSettings* preset) override;
+    bool acquireMotionBlurSettings(TimeValue t, INode* node, const CachedMotionBlur* preset, TimeValue& start,
+                                   TimeValue& end, bool& velocityElement) override;
     void checkCameraType() override;
 
     // ---- For the passes that build a frame ----
