@@ -6,6 +6,7 @@
 #include "krael/host.h"
 #include "max/bridge_globals.h"
 #include "max/global_settings.h"
+#include "max/lights/fire_light_instance.h"
 #include "max/main_plugin/host_simulator.h"
 #include "max/node_properties.h"
 #include "max/prepare_render_data.h"
@@ -103,7 +104,8 @@ void VolumeEffect::prepareNode(HostSimulator& simulator, INode& node, TimeValue 
         return;
 
     prepareRenderData(simulator, *shader, t, true, kPrepareForRender);
-    shader->createFireLightInstance();
+    if (LightKraelInstanceMax* instance = shader->createFireLightInstance())
+        fireLightInstances_.emplace_back(instance);
     if (shader->getVolumeShader()->lightCacheFailed || (visible && !addAtmosphericVolume(*this, *shader)))
         abortRenderOutOfMemory();
 }
@@ -148,6 +150,7 @@ void VolumeEffect::RenderEnd(TimeValue)
     tree_.reset();
     volumes.clear();
     shaders_.clear();
+    fireLightInstances_.clear();
     bounds_ = KUtils::Box::empty();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "host/mainplugin/parameters.h"
+#include "krael/render_object.h"
 #include "kutils/box.h"
 #include "max/main_plugin/global_render_settings.h"
 #include "max/main_plugin/host_volume_atmospheric.h"
 #include "volume/box_tree/box_tree.h"
 
+#include <memory>
 #include <vector>
 
 class HostSimulator;
@@ -60,6 +62,8 @@ private:
     Parameters parameters_{*this};
     Tree tree_;
     std::vector<ShaderEntry> shaders_;
+    /// What the shaders made to be lit under in this render, ours to free once it is over.
+    std::vector<std::unique_ptr<KUtils::KRenderInstance>> fireLightInstances_;
     KUtils::Box bounds_ = KUtils::Box::empty(); ///< Of all volumes, over the whole shutter.
 };
 

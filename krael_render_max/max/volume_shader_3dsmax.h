@@ -106,7 +106,9 @@ public:
     /// `withRenderer` also binds the shader to the current renderer, and makes what each of its threads needs.
     virtual void prepareThreadData(bool /*withRenderer*/) {}
 
-    /// Once the shader is prepared: makes the render instance under which an atmospheric volume is lit, and keeps it.
+    /// Once the shader is prepared: makes the render instance under which an atmospheric volume is lit, for the
+    /// current render. The shader shades under it, but the caller owns it and frees it once the render is over,
+    /// through its virtual destructor; the shader forgets it at the next call and frees none.
     virtual LightKraelInstanceMax* createFireLightInstance() { return nullptr; }
 
     /// For render threads. True when the context's ray belongs to this shader's fire lights and is to pass through

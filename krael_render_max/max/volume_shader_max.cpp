@@ -154,5 +154,5 @@ void VolumeShaderKraelMax::bindRenderInstance(KUtils::KraelContext* context)
     if (!flags.has(VolumeFlag::Atmospheric))
         context->selectRenderInstance(renderInstance_.get());
     else if (fireLightInstance_)
-        context->selectRenderInstance(fireLightInstance_.get());
+        context->selectRenderInstance(fireLightInstance_);
 }

@@ -64,6 +64,6 @@ private:
 
     VolumeShaderMaxData data_;
     std::unique_ptr<VolumeShaderKraelInstanceMax> renderInstance_;
-    std::unique_ptr<LightKraelInstanceMax> fireLightInstance_;
-    HostFireLight* fireLightObject_ = nullptr; ///< Owned by its node.
+    LightKraelInstanceMax* fireLightInstance_ = nullptr; ///< The main plug-in's, which frees it after the render.
+    HostFireLight* fireLightObject_ = nullptr;           ///< Owned by its node.
 };

@@ -1,3 +1,4 @@
+#include "max/lights/fire_light_instance.h"
 #include "max/progress_helper.h"
 #include "max/texture_sampler.h"
 #include "tests/support/plugin_fixture.h"
@@ -108,6 +109,28 @@ TEST_F(Exports, QueriesAnswerForTheRenderAndAreNeutralOutsideIt)
     (new TestSupport::RenderProbe)->onRay = ask;
     render();
     EXPECT_EQ(answers, (Answers{true, true, 280, 360, 0, true}));
+}
+
+// The shader hands the instance over: it shades under it for the render, but its caller frees it, and deleting the
+// shader or asking it again must not free it a second time.
+TEST_F(Exports, TheFireLightInstanceOfAShaderIsItsCallersToFree)
+{
+    std::vector<KUtils::KRenderInstance*> made;
+    (new TestSupport::RenderProbe)->onPrepared = [&] {
+        IVolumeShader3dsMax* shader = bridge.createVolumeShaderKraelMax(&simulator.node(), simulator.renderData);
+        ASSERT_NE(shader, nullptr);
+        shader->getVolumeShader()->flags.set(VolumeFlag::Atmospheric);
+        for (int i = 0; i < 2; ++i)
+            made.push_back(shader->createFireLightInstance());
+        bridge.deleteVolumeShaderKraelMax1(shader);
+    };
+    render();
+    ASSERT_EQ(made.size(), 2u);
+    for (KUtils::KRenderInstance* instance : made) {
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->GetINode(), &simulator.node());
+        delete instance;
+    }
 }
 
 TEST_F(Exports, ThereIsAProgressWindowOnlyOnTheUiThreadOfAnInteractiveApplication)

@@ -112,8 +112,8 @@ bool VolumeShaderKraelMax::setupFireLightCache(HostSimulator& simulator, TimeVal
 
 LightKraelInstanceMax* VolumeShaderKraelMax::createFireLightInstance()
 {
-    fireLightInstance_ = ::createFireLightInstance(data_.node, flags.has(VolumeFlag::Atmospheric));
-    return fireLightInstance_.get();
+    fireLightInstance_ = ::createFireLightInstance(data_.node, flags.has(VolumeFlag::Atmospheric)).release();
+    return fireLightInstance_;
 }
 
 bool VolumeShaderKraelMax::isFireLightObject(const KUtils::KraelContext& context, bool& ownShadow) const
