@@ -27,7 +27,9 @@ class ParticleShaderKraelObjectMax final : public KUtils::KRenderObject {
 public:
     explicit ParticleShaderKraelObjectMax(ParticleShaderKraelMax& shader) : shader_(shader) {}
 
-    /// Null unless "geommode" is on. The particles lie in world space, so there is one instance at most.
+    /// Null unless "geommode" is on. The particles lie in world space and form one primitive, so there is one instance
+    /// at most: while it is out, a further request gets null rather than a second instance that would take the first
+    /// one's place, leaving the renderer with an instance that nobody frees and the particles handed over twice.
     KUtils::KRenderInstance* createRenderInstance(INode* node, KUtils::KraelCore* core, int32_t renderId) override;
     void deleteRenderInstance(KUtils::KRenderInstance*) override { instance_.reset(); }
 

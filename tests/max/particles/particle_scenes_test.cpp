@@ -589,6 +589,33 @@ struct LoggingCore final : KUtils::KraelCore {
     KUtils::RenderSettings renderSettings{.progress = &log};
 };
 
+// The particles lie in world space and form one primitive, which the render object's one instance hands over. A second
+// node or copy that asks while that instance is out gets none: a second instance would replace the first, which the
+// renderer still holds and which would never be freed, and would hand the same particles over twice.
+TEST_F(ParticleScenes, TheRenderObjectGivesOneInstanceAtATimeAndOnlyAsGeometry)
+{
+    writeParticles(cloud(1));
+    for (const bool geometry : {false, true}) {
+        SCOPED_TRACE(geometry);
+        Cli::Scene scene(sceneFile(kScene, inMode(1, geometry)));
+        MainPlugin::ParticleShader& host = *MainPlugin::ParticleShader::from(*GetCOREInterface()->GetNode(0));
+        host.RenderBegin(0);
+        KUtils::KRenderObject& object = *host.shader->getRenderObject();
+        LoggingCore core;
+        KUtils::KRenderInstance* first = object.createRenderInstance(&host.node(), &core, 0);
+        EXPECT_EQ(first != nullptr, geometry);
+        EXPECT_EQ(object.createRenderInstance(&host.node(), &core, 1), nullptr);
+        if (first) {
+            EXPECT_EQ(first->GetINode(), &host.node());
+            object.deleteRenderInstance(first);
+            KUtils::KRenderInstance* next = object.createRenderInstance(&host.node(), &core, 2);
+            EXPECT_NE(next, nullptr) << "the next render gets an instance again";
+            object.deleteRenderInstance(next);
+        }
+        host.RenderEnd(0);
+    }
+}
+
 TEST_F(ParticleScenes, TheRenderLogPrintsItsTextAsItStands)
 {
     writeParticles(cloud(1));
