@@ -33,13 +33,13 @@ void VolumeShaderKraelObjectMax::renderEnd(KUtils::KraelCore* core)
 KUtils::KRenderInstance* VolumeShaderKraelObjectMax::createRenderInstance(INode* node, KUtils::KraelCore* core,
                                                                           int32_t renderId)
 {
-    const KUtils::ScopedCriticalSection lock(copyLock_);
-    const RenderMode mode = simulator_.renderMode();
+    const KUtils::ScopedCriticalSection lock(copyLock);
+    const RenderMode mode = simulator->renderMode();
     if (isRenderAborted() || isMeshMode(mode))
         return nullptr;
 
     if (!KUtils::InstancingInterface::find(*core)) {
-        IVolumeShader3dsMax* shader = isGeometryMode(mode) ? findShaderOfNode(simulator_, node) : nullptr;
+        IVolumeShader3dsMax* shader = isGeometryMode(mode) ? findShaderOfNode(*simulator, node) : nullptr;
         return shader ? bindInstance(static_cast<VolumeShaderKraelMax&>(*shader), node, core, renderId) : nullptr;
     }
 
@@ -58,21 +58,21 @@ KUtils::KRenderInstance* VolumeShaderKraelObjectMax::bindInstance(VolumeShaderKr
     shader.core = core;
     KUtils::KRenderInstance& instance = shader.renderInstance();
     instance.init(this, node, core, renderId);
-    instance.mesh = simulator_.mesh;
+    instance.mesh = simulator->mesh;
     return &instance;
 }
 
 VolumeShaderKraelMax* VolumeShaderKraelObjectMax::appendShader(INode* node)
 {
     // A growth that fails empties an array, and this one is all that leads to the shaders made so far.
-    CDRUtils::CdrArray<IVolumeShader3dsMax*>& shaders = simulator_.shaders;
+    CDRUtils::CdrArray<IVolumeShader3dsMax*>& shaders = simulator->shaders;
     if (shaders.count() == shaders.capacity()) {
         CDRUtils::CdrArray<IVolumeShader3dsMax*> grown;
         if (!grown.reserve(shaders.count() + 1) || !grown.appendAll(shaders))
             return nullptr;
         shaders.swap(grown);
     }
-    VolumeShaderKraelMax* shader = VolumeShaderKraelMax::create(node, simulator_.renderData);
+    VolumeShaderKraelMax* shader = VolumeShaderKraelMax::create(node, simulator->renderData);
     return shader && shaders.append(shader) ? shader : nullptr;
 }
 
@@ -84,8 +84,8 @@ bool VolumeShaderKraelObjectMax::prepareCopy(VolumeShaderKraelMax& shader)
         return false;
     const TimeValue t = GetCOREInterface()->GetTime();
     const bool active = settings->Active(t);
-    const RenderMode mode = simulator_.renderMode();
-    prepareRenderData(simulator_, shader, t, isVolumetricMode(mode),
+    const RenderMode mode = simulator->renderMode();
+    prepareRenderData(*simulator, shader, t, isVolumetricMode(mode),
                       active ? kPrepareForRender : kPrepareWithoutEffect);
     shader.flags.set(VolumeFlag::InstanceCopy);
 
@@ -95,33 +95,34 @@ bool VolumeShaderKraelObjectMax::prepareCopy(VolumeShaderKraelMax& shader)
         return false;
     }
 
-    const int previous = simulator_.shaders.count() - 2;
+    const int previous = simulator->shaders.count() - 2;
     if (previous < 0)
-        copyGlobalRenderSettings(simulator_);
+        copyGlobalRenderSettings(*simulator);
     else
-        shader.params.gammaMultiplier = simulator_.shaders[previous]->getVolumeShader()->params.gammaMultiplier;
+        shader.params.gammaMultiplier = simulator->shaders[previous]->getVolumeShader()->params.gammaMultiplier;
     showInstancingWarnings(shader);
     return true;
 }
 
 void VolumeShaderKraelObjectMax::showInstancingWarnings(VolumeShaderKraelMax& shader)
 {
-    if (areFireLightsEnabled(shader.getData(), simulator_))
-        warnOnce(RenderWarning::InstancedFireLights,
+    if (areFireLightsEnabled(shader.getData(), *simulator))
+        warnOnce(InstancingWarning::FireLights, RenderWarning::InstancedFireLights,
                  "The 'Create Fire Lights' option is not supported for instanced 'Simulator' nodes");
     if (shader.flags.has(VolumeFlag::LightCache))
-        warnOnce(RenderWarning::InstancedLightCache,
+        warnOnce(InstancingWarning::LightCache, RenderWarning::InstancedLightCache,
                  "Using 'Volume Light Cache' on many instanced volumes will consume a large amount of RAM per each "
                  "instance");
     if (shader.params.optvolpass != 0)
-        warnOnce(RenderWarning::InstancedOptimization,
+        warnOnce(InstancingWarning::Optimization, RenderWarning::InstancedOptimization,
                  "Having 'Optimize Big Volumetric Grids' enabled on large number of instanced 'Simulator' nodes will "
                  "consume a large amount of RAM per each instance");
 }
 
-void VolumeShaderKraelObjectMax::warnOnce(RenderWarning id, const char* text)
+void VolumeShaderKraelObjectMax::warnOnce(InstancingWarning warning, RenderWarning id, const char* text)
 {
-    const uint64_t bit = uint64_t(1) << int(id);
-    if ((std::exchange(shownWarnings_, shownWarnings_ | bit) & bit) == 0)
-        showRenderWarning(simulator_.parameters(), text, id);
+    if (shownWarnings.has(warning))
+        return;
+    shownWarnings.set(warning);
+    showRenderWarning(simulator->parameters(), text, id);
 }

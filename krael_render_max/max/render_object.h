@@ -2,6 +2,7 @@
 
 #include "krael/render_object.h"
 #include "kutils/critical_section.h"
+#include "kutils/flags.h"
 #include "max/render_warnings.h"
 
 #include <cstdint>
@@ -9,11 +10,18 @@
 class HostSimulator;
 class VolumeShaderKraelMax;
 
+/// The warnings about instanced nodes that a render object has shown, each only once.
+enum class InstancingWarning : uint32_t {
+    FireLights = 0x1,   ///< RenderWarning::InstancedFireLights
+    LightCache = 0x2,   ///< RenderWarning::InstancedLightCache
+    Optimization = 0x4, ///< RenderWarning::InstancedOptimization
+};
+
 /// A simulator as the renderer's host sees it: the source of a render instance for each of its nodes and their copies.
 /// Its operations are final rather than the class, so that the table's length can be read from the class itself.
 class VolumeShaderKraelObjectMax : public KUtils::KRenderObject {
 public:
-    explicit VolumeShaderKraelObjectMax(HostSimulator& simulator) : simulator_(simulator) {}
+    explicit VolumeShaderKraelObjectMax(HostSimulator& simulator) : simulator(&simulator) {}
 
     int init(INode* node, KUtils::KraelCore* core) final;
 
@@ -34,9 +42,12 @@ private:
     VolumeShaderKraelMax* appendShader(INode* node);
     bool prepareCopy(VolumeShaderKraelMax& shader);
     void showInstancingWarnings(VolumeShaderKraelMax& shader);
-    void warnOnce(RenderWarning id, const char* text);
+    void warnOnce(InstancingWarning warning, RenderWarning id, const char* text);
 
-    HostSimulator& simulator_;
-    KUtils::CriticalSection copyLock_; ///< Guards the simulator's shader list, its preparation and the next member.
-    uint64_t shownWarnings_ = 0;       ///< A bit for each RenderWarning.
+public:
+    // The fields that follow the base, in the order and widths that render objects built elsewhere have.
+
+    HostSimulator* const simulator;
+    KUtils::Flags<InstancingWarning> shownWarnings; ///< Guarded by `copyLock`.
+    KUtils::CriticalSection copyLock;               ///< Guards the simulator's shader list and its preparation.
 };

@@ -8,10 +8,30 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
 using namespace Interfaces;
+
+// What the render object adds to its base, in this order: the simulator it was made for, a word with a bit for each
+// instancing warning shown, and the lock around the making of instance shaders.
+constexpr NaturalField kObjectFields[] = {
+    field<void*>("simulator"),
+    field<uint32_t>("shownWarnings"),
+    field<KUtils::CriticalSection>("copyLock"),
+};
+constexpr auto kObject = naturalLayout(kObjectFields, sizeof(KUtils::KRenderObject), alignof(KUtils::KRenderObject));
+
+INTERFACE_FIELD(VolumeShaderKraelObjectMax, kObject.fields, simulator);
+INTERFACE_FIELD(VolumeShaderKraelObjectMax, kObject.fields, shownWarnings);
+INTERFACE_FIELD(VolumeShaderKraelObjectMax, kObject.fields, copyLock);
+static_assert(sizeof(VolumeShaderKraelObjectMax) == kObject.size);
+
+// The bits of that word: fire lights, the light cache and the optimisation of big grids on instanced nodes.
+static_assert(uint32_t(InstancingWarning::FireLights) == 0x1);
+static_assert(uint32_t(InstancingWarning::LightCache) == 0x2);
+static_assert(uint32_t(InstancingWarning::Optimization) == 0x4);
 
 TEST(RenderObjectContract, DeclaresTheRenderObjectInTheHostsSlotOrder)
 {
