@@ -47,12 +47,17 @@ struct OpenCamera : MesherCamera {
 
 TEST(MesherCamera, KeepsTheSlotOrderOfTheMeshersQueriesAndItsBlockBehindTheTable)
 {
+    using C = MesherCamera;
+    using KUtils::Vector;
     constexpr std::ptrdiff_t kDestructor = 0;
+    // Each with the signature that the mesher calls; slots 1 and 2 answer a vector by value.
+    const auto slot = [](auto member) { return hostSlotOf(member, kDestructor); };
     expectSlots({
-        {"worldToScreen", 1, hostSlotOf(&MesherCamera::worldToScreen, kDestructor)},
-        {"screenToWorld", 2, hostSlotOf(&MesherCamera::screenToWorld, kDestructor)},
-        {"intersectAxisPlane", 3, hostSlotOf(&MesherCamera::intersectAxisPlane, kDestructor)},
-        {"isLimitedView", 4, hostSlotOf(&MesherCamera::isLimitedView, kDestructor)},
+        {"worldToScreen", 1, slot(withSignature<Vector(const Vector&) const>(&C::worldToScreen))},
+        {"screenToWorld", 2, slot(withSignature<Vector(float, float) const>(&C::screenToWorld))},
+        {"intersectAxisPlane", 3,
+         slot(withSignature<bool(float, float, float, int, Vector&) const>(&C::intersectAxisPlane))},
+        {"isLimitedView", 4, slot(withSignature<bool() const>(&C::isLimitedView))},
         {"table length", 5, hostTableLength<MesherCamera>(kDestructor)},
     });
     EXPECT_EQ(compilerSlotOf(&MesherCamera::worldToScreen), 2) << "the destructor takes the two entries before it";

@@ -64,15 +64,16 @@ constexpr Field kDisplacementTable[] = {{"transform", 8, 48}, {"rotation", 56, 3
 INTERFACE_FIELD(HostDisplacement, kDisplacementTable, transform);
 INTERFACE_FIELD(HostDisplacement, kDisplacementTable, rotation);
 static_assert(fillsObject(kDisplacementTable, sizeof(HostDisplacement), 8));
-static_assert(std::is_same_v<decltype(&HostDisplacement::sample),
-                             KUtils::Vector (HostDisplacement::*)(int, const KUtils::Vector&, float, int) const>);
 static_assert(HostDisplacement::kDefaultSampleOption == -1.0f);
 
 TEST(HostDisplacementInterface, HasTheSamplerAsItsOnlySlot)
 {
     constexpr std::ptrdiff_t kNoDestructor = -1;
     expectSlots({
-        {"sample", 0, hostSlotOf(&HostDisplacement::sample, kNoDestructor)},
+        {"sample", 0,
+         hostSlotOf(
+             withSignature<KUtils::Vector(int, const KUtils::Vector&, float, int) const>(&HostDisplacement::sample),
+             kNoDestructor)},
         {"table length", 1, hostTableLength<HostDisplacement>(kNoDestructor)},
     });
 }
@@ -80,14 +81,17 @@ TEST(HostDisplacementInterface, HasTheSamplerAsItsOnlySlot)
 TEST(HostVolumeAtmosphericInterface, KeepsTheSlotOrderThatTheAtmosphericShadingCallsThrough)
 {
     using A = HostVolumeAtmospheric;
+    using KUtils::Vector;
     constexpr std::ptrdiff_t kNoDestructor = -1;
+    const auto slot = [](auto member) { return hostSlotOf(member, kNoDestructor); };
     expectSlots({
-        {"mayIntersect", 0, hostSlotOf(&A::mayIntersect, kNoDestructor)},
-        {"getRenderSettings", 1, hostSlotOf(&A::getRenderSettings, kNoDestructor)},
-        {"getShaders", 2, hostSlotOf(&A::getShaders, kNoDestructor)},
-        {"getVolumes", 3, hostSlotOf(&A::getVolumes, kNoDestructor)},
-        {"getBoxTree", 4, hostSlotOf(&A::getBoxTree, kNoDestructor)},
-        {"getPower", 5, hostSlotOf(&A::getPower, kNoDestructor)},
+        {"mayIntersect", 0,
+         slot(withSignature<bool(float, const Vector&, const Vector&, float) const>(&A::mayIntersect))},
+        {"getRenderSettings", 1, slot(withSignature<const IParamBlock2*() const>(&A::getRenderSettings))},
+        {"getShaders", 2, slot(withSignature<std::span<const A::ShaderEntry>() const>(&A::getShaders))},
+        {"getVolumes", 3, slot(withSignature<std::span<VolumeShader* const>() const>(&A::getVolumes))},
+        {"getBoxTree", 4, slot(withSignature<VolumeShaderBoxTree&()>(&A::getBoxTree))},
+        {"getPower", 5, slot(withSignature<float() const>(&A::getPower))},
         {"table length", 6, hostTableLength<A>(kNoDestructor)},
     });
 }

@@ -49,25 +49,29 @@ static_assert(offsetof(ParticleShaderMaxData, collectSettings) >= 200);
 TEST(IParticleShader3dsMax, KeepsTheSlotOrderThatTheMainPluginCallsThrough)
 {
     using I = IParticleShader3dsMax;
-    // Slot 0 is the destructor; reading its neighbour's slot shows that it is there.
+    // Slot 0 is the destructor; reading its neighbour's slot shows that it is there. Each operation has the
+    // signature that the main plug-in calls; slot 15 is the volume shader's motion-blur query, with the same record.
     constexpr std::ptrdiff_t kDestructor = 0;
+    const auto slot = [](auto member) { return hostSlotOf(member, kDestructor); };
     expectSlots({
-        {"getVolumeShader", 1, hostSlotOf(&I::getVolumeShader, kDestructor)},
-        {"getParticleRendData", 2, hostSlotOf(&I::getParticleRendData, kDestructor)},
-        {"getData", 3, hostSlotOf(&I::getData, kDestructor)},
-        {"getParticleShaderCommon", 4, hostSlotOf(&I::getParticleShaderCommon, kDestructor)},
-        {"releaseFrameData", 5, hostSlotOf(&I::releaseFrameData, kDestructor)},
-        {"printToRenderLog", 6, hostSlotOf(&I::printToRenderLog, kDestructor)},
-        {"readNodeProperties", 7, hostSlotOf(&I::readNodeProperties, kDestructor)},
-        {"getRenderFlags", 8, hostSlotOf(&I::getRenderFlags, kDestructor)},
-        {"createFireLightInstance", 9, hostSlotOf(&I::createFireLightInstance, kDestructor)},
-        {"getRenderObject", 10, hostSlotOf(&I::getRenderObject, kDestructor)},
-        {"deleteRenderObject", 11, hostSlotOf(&I::deleteRenderObject, kDestructor)},
-        {"buildFrame", 12, hostSlotOf(&I::buildFrame, kDestructor)},
-        {"updateTransforms", 13, hostSlotOf(&I::updateTransforms, kDestructor)},
-        {"computeBBox", 14, hostSlotOf(&I::computeBBox, kDestructor)},
-        {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, kDestructor)},
-        {"checkCameraType", 16, hostSlotOf(&I::checkCameraType, kDestructor)},
+        {"getVolumeShader", 1, slot(withSignature<VolumeShader*()>(&I::getVolumeShader))},
+        {"getParticleRendData", 2, slot(withSignature<ICindraFXParticleRendData*()>(&I::getParticleRendData))},
+        {"getData", 3, slot(withSignature<ParticleShaderMaxData&()>(&I::getData))},
+        {"getParticleShaderCommon", 4, slot(withSignature<ParticleShaderCommon&()>(&I::getParticleShaderCommon))},
+        {"releaseFrameData", 5, slot(withSignature<void()>(&I::releaseFrameData))},
+        {"printToRenderLog", 6, slot(withSignature<void(const char*)>(&I::printToRenderLog))},
+        {"readNodeProperties", 7, slot(withSignature<void(INode&)>(&I::readNodeProperties))},
+        {"getRenderFlags", 8, slot(withSignature<void(bool*, bool*)>(&I::getRenderFlags))},
+        {"createFireLightInstance", 9, slot(withSignature<KUtils::KRenderInstance*()>(&I::createFireLightInstance))},
+        {"getRenderObject", 10, slot(withSignature<KUtils::KRenderObject*()>(&I::getRenderObject))},
+        {"deleteRenderObject", 11, slot(withSignature<void()>(&I::deleteRenderObject))},
+        {"buildFrame", 12, slot(withSignature<void(TimeValue)>(&I::buildFrame))},
+        {"updateTransforms", 13, slot(withSignature<void()>(&I::updateTransforms))},
+        {"computeBBox", 14, slot(withSignature<void()>(&I::computeBBox))},
+        {"acquireMotionBlurSettings", 15,
+         slot(withSignature<bool(TimeValue, INode*, const CachedMotionBlur*, TimeValue&, TimeValue&, bool&)>(
+             &I::acquireMotionBlurSettings))},
+        {"checkCameraType", 16, slot(withSignature<void()>(&I::checkCameraType))},
         {"table length", 17, hostTableLength<I>(kDestructor)},
     });
     EXPECT_EQ(compilerSlotOf(&I::getVolumeShader), 2) << "the destructor takes the two entries before it";

@@ -36,15 +36,19 @@ static_assert(uint32_t(InstancingWarning::Optimization) == 0x4);
 TEST(RenderObjectContract, DeclaresTheRenderObjectInTheHostsSlotOrder)
 {
     using O = VolumeShaderKraelObjectMax;
+    using KUtils::KraelCore;
+    // Each with the signature that the renderer's host calls.
+    const auto slot = [](auto member) { return hostSlotOf(member, 0); };
     const Slot rows[] = {
-        {"init", 1, hostSlotOf(&O::init, 0)},
-        {"createRenderInstance", 2, hostSlotOf(&O::createRenderInstance, 0)},
-        {"deleteRenderInstance", 3, hostSlotOf(&O::deleteRenderInstance, 0)},
-        {"renderBegin", 4, hostSlotOf(&O::renderBegin, 0)},
-        {"renderEnd", 5, hostSlotOf(&O::renderEnd, 0)},
-        {"frameBegin", 6, hostSlotOf(&O::frameBegin, 0)},
-        {"frameEnd", 7, hostSlotOf(&O::frameEnd, 0)},
-        {"reserved", 8, hostSlotOf(&O::reserved, 0)},
+        {"init", 1, slot(withSignature<int(INode*, KraelCore*)>(&O::init))},
+        {"createRenderInstance", 2,
+         slot(withSignature<KUtils::KRenderInstance*(INode*, KraelCore*, int32_t)>(&O::createRenderInstance))},
+        {"deleteRenderInstance", 3, slot(withSignature<void(KUtils::KRenderInstance*)>(&O::deleteRenderInstance))},
+        {"renderBegin", 4, slot(withSignature<void(TimeValue, KraelCore*)>(&O::renderBegin))},
+        {"renderEnd", 5, slot(withSignature<void(KraelCore*)>(&O::renderEnd))},
+        {"frameBegin", 6, slot(withSignature<void(TimeValue, KraelCore*)>(&O::frameBegin))},
+        {"frameEnd", 7, slot(withSignature<void(KraelCore*)>(&O::frameEnd))},
+        {"reserved", 8, slot(withSignature<void()>(&O::reserved))},
         {"table length", 9, hostTableLength<O>(0)},
     };
     expectSlots(rows);

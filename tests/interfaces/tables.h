@@ -105,6 +105,15 @@ constexpr NaturalLayout<N> naturalLayout(const NaturalField (&fields)[N], std::s
     return layout;
 }
 
+/// `member` as a pointer to a member function of exactly `Signature`: its parameter types, its result and its
+/// qualifiers. Where a table names an operation through this, an operation that keeps its slot but takes or answers
+/// other types than the table's does not compile.
+template <class Signature, class Class>
+constexpr Signature Class::*withSignature(Signature Class::*member)
+{
+    return member;
+}
+
 /// A virtual function: the slot that the table gives it, and where the compiler put it, both as the hosts count.
 struct Slot {
     const char* name;

@@ -45,23 +45,28 @@ static_assert(sizeof(VolumeShaderMaxData) == naturalLayout(kMaxDataFields).size)
 TEST(VolumeShaderMaxContract, DeclaresTheInterfaceInTheMainPluginsSlotOrder)
 {
     using I = IVolumeShader3dsMax;
+    // Each with the signature that the main plug-in calls; slots 3 and 16 answer a class by value.
+    const auto slot = [](auto member) { return hostSlotOf(member, 0); };
     const Slot rows[] = {
-        {"getVolumeShader", 1, hostSlotOf(&I::getVolumeShader, 0)},
-        {"getData", 2, hostSlotOf(&I::getData, 0)},
-        {"getWorldBBox", 3, hostSlotOf(&I::getWorldBBox, 0)},
-        {"optimizeVolumetrics", 4, hostSlotOf(&I::optimizeVolumetrics, 0)},
-        {"calcMotionBlurGrid", 5, hostSlotOf(&I::calcMotionBlurGrid, 0)},
-        {"createFireLightNodes", 6, hostSlotOf(&I::createFireLightNodes, 0)},
-        {"setupFireLightCache", 7, hostSlotOf(&I::setupFireLightCache, 0)},
-        {"clearFireLightObject", 8, hostSlotOf(&I::clearFireLightObject, 0)},
-        {"setTransforms", 9, hostSlotOf(&I::setTransforms, 0)},
-        {"showRenderStartWarnings", 10, hostSlotOf(&I::showRenderStartWarnings, 0)},
-        {"readNodeProperties", 11, hostSlotOf(&I::readNodeProperties, 0)},
-        {"prepareThreadData", 12, hostSlotOf(&I::prepareThreadData, 0)},
-        {"createFireLightInstance", 13, hostSlotOf(&I::createFireLightInstance, 0)},
-        {"isFireLightObject", 14, hostSlotOf(&I::isFireLightObject, 0)},
-        {"acquireMotionBlurSettings", 15, hostSlotOf(&I::acquireMotionBlurSettings, 0)},
-        {"getSimulatorTM", 16, hostSlotOf(&I::getSimulatorTM, 0)},
+        {"getVolumeShader", 1, slot(withSignature<VolumeShader*()>(&I::getVolumeShader))},
+        {"getData", 2, slot(withSignature<VolumeShaderMaxData&()>(&I::getData))},
+        {"getWorldBBox", 3, slot(withSignature<KUtils::Box() const>(&I::getWorldBBox))},
+        {"optimizeVolumetrics", 4, slot(withSignature<OptimizeResult(int)>(&I::optimizeVolumetrics))},
+        {"calcMotionBlurGrid", 5, slot(withSignature<bool(int)>(&I::calcMotionBlurGrid))},
+        {"createFireLightNodes", 6, slot(withSignature<void(HostSimulator&)>(&I::createFireLightNodes))},
+        {"setupFireLightCache", 7, slot(withSignature<bool(HostSimulator&, TimeValue)>(&I::setupFireLightCache))},
+        {"clearFireLightObject", 8, slot(withSignature<void()>(&I::clearFireLightObject))},
+        {"setTransforms", 9, slot(withSignature<void(bool, const Matrix3&, const Matrix3&)>(&I::setTransforms))},
+        {"showRenderStartWarnings", 10, slot(withSignature<void(HostSimulator&, bool)>(&I::showRenderStartWarnings))},
+        {"readNodeProperties", 11, slot(withSignature<void(INode&)>(&I::readNodeProperties))},
+        {"prepareThreadData", 12, slot(withSignature<void(bool)>(&I::prepareThreadData))},
+        {"createFireLightInstance", 13, slot(withSignature<LightKraelInstanceMax*()>(&I::createFireLightInstance))},
+        {"isFireLightObject", 14,
+         slot(withSignature<bool(const KUtils::KraelContext&, bool&) const>(&I::isFireLightObject))},
+        {"acquireMotionBlurSettings", 15,
+         slot(withSignature<bool(TimeValue, INode*, const CachedMotionBlur*, TimeValue&, TimeValue&, bool&)>(
+             &I::acquireMotionBlurSettings))},
+        {"getSimulatorTM", 16, slot(withSignature<Matrix3(INode*, TimeValue)>(&I::getSimulatorTM))},
         {"table length", 17, hostTableLength<I>(0)},
     };
     expectSlots(rows);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -209,29 +210,41 @@ constexpr std::ptrdiff_t kDestructorSlot = 8;
 
 TEST(VolumeShaderContract, DeclaresTheVirtualOperationsInTheHostsSlotOrder)
 {
+    using V = VolumeShader;
+    using KUtils::Color;
+    using KUtils::Vector;
+    using Segment = VolumeSegment;
+    using Lights = V::Illuminator;
+    // Each operation with the signature that callers built elsewhere pass and expect. Those that answer a class
+    // (slots 1 to 4, 14 and 17) answer it by value; an array or an output goes through the caller's pointer.
+    const auto slot = [](auto member) { return hostSlotOf(member, kDestructorSlot); };
     const Slot rows[] = {
-        {"sampleChannels", 0, hostSlotOf(&VolumeShader::sampleChannels, kDestructorSlot)},
-        {"getSelfIllumination", 1, hostSlotOf(&VolumeShader::getSelfIllumination, kDestructorSlot)},
-        {"getEmission", 2, hostSlotOf(&VolumeShader::getEmission, kDestructorSlot)},
-        {"getDiffuseColor", 3, hostSlotOf(&VolumeShader::getDiffuseColor, kDestructorSlot)},
-        {"getSmokeOpacity", 4, hostSlotOf(&VolumeShader::getSmokeOpacity, kDestructorSlot)},
-        {"getFireOpacity", 5, hostSlotOf(&VolumeShader::getFireOpacity, kDestructorSlot)},
-        {"getGridSize", 6, hostSlotOf(&VolumeShader::getGridSize, kDestructorSlot)},
-        {"getTransforms", 7, hostSlotOf(&VolumeShader::getTransforms, kDestructorSlot)},
-        {"createGridLightCache", 9, hostSlotOf(&VolumeShader::createGridLightCache, kDestructorSlot)},
-        {"beginProgress", 10, hostSlotOf(&VolumeShader::beginProgress, kDestructorSlot)},
-        {"setProgressText", 11, hostSlotOf(&VolumeShader::setProgressText, kDestructorSlot)},
-        {"updateProgress", 12, hostSlotOf(&VolumeShader::updateProgress, kDestructorSlot)},
-        {"endProgress", 13, hostSlotOf(&VolumeShader::endProgress, kDestructorSlot)},
-        {"SampleTexture", 14, hostSlotOf(&VolumeShader::SampleTexture, kDestructorSlot)},
-        {"hasTexture", 15, hostSlotOf(&VolumeShader::hasTexture, kDestructorSlot)},
-        {"ignoresVolume", 16, hostSlotOf(&VolumeShader::ignoresVolume, kDestructorSlot)},
-        {"getVelocity", 17, hostSlotOf(&VolumeShader::getVelocity, kDestructorSlot)},
-        {"shade", 18, hostSlotOf(&VolumeShader::shade, kDestructorSlot)},
-        {"shadeStoredPoint", 19, hostSlotOf(&VolumeShader::shadeStoredPoint, kDestructorSlot)},
-        {"shadeIsosurface", 20, hostSlotOf(&VolumeShader::shadeIsosurface, kDestructorSlot)},
-        {"getHostObject", 21, hostSlotOf(&VolumeShader::getHostObject, kDestructorSlot)},
-        {"releaseVolumeShader", 22, hostSlotOf(&VolumeShader::releaseVolumeShader, kDestructorSlot)},
+        {"sampleChannels", 0,
+         slot(withSignature<void(const Vector&, ChannelSample&, ChannelRequests, Displacement*, float, Sampler) const>(
+             &V::sampleChannels))},
+        {"getSelfIllumination", 1, slot(withSignature<Color(const Vector&) const>(&V::getSelfIllumination))},
+        {"getEmission", 2, slot(withSignature<Color(const ChannelSample&, float) const>(&V::getEmission))},
+        {"getDiffuseColor", 3, slot(withSignature<Color(const ChannelSample&) const>(&V::getDiffuseColor))},
+        {"getSmokeOpacity", 4, slot(withSignature<Color(const ChannelSample&, float) const>(&V::getSmokeOpacity))},
+        {"getFireOpacity", 5, slot(withSignature<bool(const ChannelSample&, float, Color&) const>(&V::getFireOpacity))},
+        {"getGridSize", 6, slot(withSignature<void(int32_t*) const>(&V::getGridSize))},
+        {"getTransforms", 7,
+         slot(withSignature<void(KUtils::Transform&, KUtils::Transform&) const>(&V::getTransforms))},
+        {"createGridLightCache", 9, slot(withSignature<V::ICdrGridLightCache*()>(&V::createGridLightCache))},
+        {"beginProgress", 10, slot(withSignature<KUtils::ProgressCallback*()>(&V::beginProgress))},
+        {"setProgressText", 11, slot(withSignature<void(const char*)>(&V::setProgressText))},
+        {"updateProgress", 12, slot(withSignature<bool(int, int)>(&V::updateProgress))},
+        {"endProgress", 13, slot(withSignature<void()>(&V::endProgress))},
+        {"SampleTexture", 14,
+         slot(withSignature<KUtils::AColor(TextureSlot, const Vector&, const Vector&) const>(&V::SampleTexture))},
+        {"hasTexture", 15, slot(withSignature<bool(TextureSlot) const>(&V::hasTexture))},
+        {"ignoresVolume", 16, slot(withSignature<bool(const V*) const>(&V::ignoresVolume))},
+        {"getVelocity", 17, slot(withSignature<Vector(const Vector&) const>(&V::getVelocity))},
+        {"shade", 18, slot(withSignature<bool(Segment&, Lights&, float, bool, Color*)>(&V::shade))},
+        {"shadeStoredPoint", 19, slot(withSignature<void(Segment&, Lights&, float, bool)>(&V::shadeStoredPoint))},
+        {"shadeIsosurface", 20, slot(withSignature<bool(Segment&, Lights&, float, bool)>(&V::shadeIsosurface))},
+        {"getHostObject", 21, slot(withSignature<void*(HostObject) const>(&V::getHostObject))},
+        {"releaseVolumeShader", 22, slot(withSignature<void()>(&V::releaseVolumeShader))},
         {"table length", 23, hostTableLength<VolumeShader>(kDestructorSlot)},
     };
     expectSlots(rows);
