@@ -73,7 +73,7 @@ TEST(ArrayInterface, TheDestructorComesFirstAndThenTheOrder)
 {
     EXPECT_EQ(hostSlotOf(&CdrArray<int, int, 0, 1>::compare, 0), 1);
     EXPECT_EQ(hostSlotOf(&CdrArray<float, long long, 1, 1>::compare, 0), 1);
-    EXPECT_EQ(hostSlotOf(&CindraFramePartSys::IDORD::compare, 0), 1);
+    EXPECT_EQ(hostSlotOf(withSignature<bool(const int&, const int&) const>(&CindraFramePartSys::IDORD::compare), 0), 1);
     EXPECT_EQ((hostTableLength<CdrArray<int, int, 0, 1>>(0)), 2);
     EXPECT_EQ((hostTableLength<CdrArray<float, long long, 1, 1>>(0)), 2);
 }

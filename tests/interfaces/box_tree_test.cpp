@@ -119,7 +119,11 @@ struct OwnerView final : VolumeShaderBoxTree {
     using VolumeShaderBoxTree::threadStacks;
     using VolumeShaderBoxTree::treeBox;
 
-    static std::ptrdiff_t registrationSlot() { return hostSlotOf(&OwnerView::registerPrimitive, 0); }
+    static std::ptrdiff_t registrationSlot()
+    {
+        return hostSlotOf(withSignature<void(int, VolumeShaderWrappingBox*, void*, int)>(&OwnerView::registerPrimitive),
+                          0);
+    }
 
     struct Registration {
         int index;
@@ -203,12 +207,12 @@ TEST(BoxTreeContract, CallsTheRayServerByTheOwnersSlots)
 {
     using S = BoxTreeRayServer;
     expectSlots({
-        {"begin", 5, hostSlotOf(&S::begin, -1)},
-        {"end", 6, hostSlotOf(&S::end, -1)},
-        {"veto", 12, hostSlotOf(&S::veto, -1)},
-        {"enter", 23, hostSlotOf(&S::enter, -1)},
-        {"leave", 24, hostSlotOf(&S::leave, -1)},
-        {"keepsNotifying", 26, hostSlotOf(&S::keepsNotifying, -1)},
+        {"begin", 5, hostSlotOf(withSignature<void(int, void*)>(&S::begin), -1)},
+        {"end", 6, hostSlotOf(withSignature<void(int, void*, int)>(&S::end), -1)},
+        {"veto", 12, hostSlotOf(withSignature<int(void*)>(&S::veto), -1)},
+        {"enter", 23, hostSlotOf(withSignature<void(int, void*)>(&S::enter), -1)},
+        {"leave", 24, hostSlotOf(withSignature<void(int, void*)>(&S::leave), -1)},
+        {"keepsNotifying", 26, hostSlotOf(withSignature<int()>(&S::keepsNotifying), -1)},
     });
 }
 

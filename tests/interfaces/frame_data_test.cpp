@@ -151,7 +151,10 @@ static_assert(sizeof(FrameDataArray) == 32);
 TEST(FrameInterface, TheRegistryAddsNoVirtualFunctionToTheArray)
 {
     // Its own destructor replaces the array's in slot 0; the array's ordering stays in slot 1.
-    EXPECT_EQ(hostSlotOf(&FrameDataArray::compare, 0), 1);
+    EXPECT_EQ(
+        hostSlotOf(
+            withSignature<bool(CindraFrameData* const&, CindraFrameData* const&) const>(&FrameDataArray::compare), 0),
+        1);
     EXPECT_EQ(hostTableLength<FrameDataArray>(0), 2);
 }
 
@@ -159,22 +162,27 @@ TEST(FrameInterface, TheVirtualFunctionsSitInTheirSlots)
 {
     // The frame interface starts with its destructor; the minimal frame adds three functions behind it.
     expectSlots({
-        {"getGridChannelData", 1, hostSlotOf(&ICdrCache::getGridChannelData, 0)},
-        {"hasGridChannel", 2, hostSlotOf(&ICdrCache::hasGridChannel, 0)},
-        {"getGridResolution", 3, hostSlotOf(&ICdrCache::getGridResolution, 0)},
-        {"getTransform", 4, hostSlotOf(&ICdrCache::getTransform, 0)},
-        {"getParticleSystemsCount", 5, hostSlotOf(&ICdrCache::getParticleSystemsCount, 0)},
-        {"getParticleSystem", 6, hostSlotOf(&ICdrCache::getParticleSystem, 0)},
-        {"findParticleSystem", 7, hostSlotOf(&ICdrCache::findParticleSystem, 0)},
-        {"setParticleSystemsCount", 8, hostSlotOf(&CindraFrameDataMinimal::setParticleSystemsCount, 0)},
-        {"getAllParticleSystemsCount", 9, hostSlotOf(&CindraFrameDataMinimal::getAllParticleSystemsCount, 0)},
-        {"getParticleSystemAt", 10, hostSlotOf(&CindraFrameDataMinimal::getParticleSystemAt, 0)},
+        {"getGridChannelData", 1, hostSlotOf(withSignature<const float*(int)>(&ICdrCache::getGridChannelData), 0)},
+        {"hasGridChannel", 2, hostSlotOf(withSignature<bool(int) const>(&ICdrCache::hasGridChannel), 0)},
+        {"getGridResolution", 3, hostSlotOf(withSignature<void(int*) const>(&ICdrCache::getGridResolution), 0)},
+        {"getTransform", 4, hostSlotOf(withSignature<void(KUtils::Transform*) const>(&ICdrCache::getTransform), 0)},
+        {"getParticleSystemsCount", 5, hostSlotOf(withSignature<int() const>(&ICdrCache::getParticleSystemsCount), 0)},
+        {"getParticleSystem", 6,
+         hostSlotOf(withSignature<ICdrCacheParticleSystem*(int)>(&ICdrCache::getParticleSystem), 0)},
+        {"findParticleSystem", 7,
+         hostSlotOf(withSignature<ICdrCacheParticleSystem*(const char*)>(&ICdrCache::findParticleSystem), 0)},
+        {"setParticleSystemsCount", 8,
+         hostSlotOf(withSignature<void(int)>(&CindraFrameDataMinimal::setParticleSystemsCount), 0)},
+        {"getAllParticleSystemsCount", 9,
+         hostSlotOf(withSignature<int() const>(&CindraFrameDataMinimal::getAllParticleSystemsCount), 0)},
+        {"getParticleSystemAt", 10,
+         hostSlotOf(withSignature<CindraFramePartSys*(int)>(&CindraFrameDataMinimal::getParticleSystemAt), 0)},
         {"the interface's length", 8, hostTableLength<ICdrCache>(0)},
         {"the minimal frame's length", 11, hostTableLength<CindraFrameDataMinimal>(0)},
     });
     // An override that needed a slot of its own would break the callers that know only the interface.
-    EXPECT_EQ(hostSlotOf(&CindraFrameData::getParticleSystem, 0), 6);
-    EXPECT_EQ(hostSlotOf(&CindraFrameData::getParticleSystemAt, 0), 10);
+    EXPECT_EQ(hostSlotOf(withSignature<CindraFramePartSys*(int)>(&CindraFrameData::getParticleSystem), 0), 6);
+    EXPECT_EQ(hostSlotOf(withSignature<CindraFramePartSys*(int)>(&CindraFrameData::getParticleSystemAt), 0), 10);
 }
 
 TEST(FrameInterface, WhatAFrameOwnsIsDeletedThroughItsFirstSlot)
@@ -183,8 +191,8 @@ TEST(FrameInterface, WhatAFrameOwnsIsDeletedThroughItsFirstSlot)
     // getName follow it.
     EXPECT_EQ(hostSlotOf(&CDRUtils::SGCompressor<1>::doParallelJob, 0), 1);
     EXPECT_EQ(hostSlotOf(&CDRUtils::SGCompressor<3>::getName, 0), 2);
-    EXPECT_EQ(hostSlotOf(&MTComputeParticlesBbox::doParallelJob, 0), 1);
-    EXPECT_EQ(hostSlotOf(&MTComputeParticlesBbox::getName, 0), 2);
+    EXPECT_EQ(hostSlotOf(withSignature<void(CDRUtils::Job&)>(&MTComputeParticlesBbox::doParallelJob), 0), 1);
+    EXPECT_EQ(hostSlotOf(withSignature<const char*() const>(&MTComputeParticlesBbox::getName), 0), 2);
 }
 
 TEST(FrameInterface, FrameLockWordsLieInTheFrame)

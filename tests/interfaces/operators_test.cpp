@@ -40,7 +40,7 @@ EXPECT_EXPORT(releaseCachedFrames, void (*)());
 // before it.
 TEST(SubClassManager, RegistersAnOperatorThroughTheFirstSlot)
 {
-    EXPECT_EQ(compilerSlotOf(&SubClassManager::RegisterClass), 0);
+    EXPECT_EQ(compilerSlotOf(withSignature<void(uint32_t, ClassDesc2*, int)>(&SubClassManager::RegisterClass)), 0);
     static_assert(!std::has_virtual_destructor_v<SubClassManager>);
     static_assert(std::is_same_v<decltype(&SubClassManager::RegisterClass),
                                  void (SubClassManager::*)(uint32_t, ClassDesc2*, int)>);
@@ -50,11 +50,19 @@ TEST(FrameLoader, KeepsTheSlotOrderOfTheMainPluginsLoader)
 {
     // Without a virtual destructor: the main plug-in owns the loader.
     expectSlots({
-        {"loadFrame", 0, compilerSlotOf(&FrameLoader::loadFrame)},
-        {"releaseFrame", 1, compilerSlotOf(&FrameLoader::releaseFrame)},
-        {"getChannel", 2, compilerSlotOf(&FrameLoader::getChannel)},
-        {"sampleChannel", 3, compilerSlotOf(&FrameLoader::sampleChannel)},
-        {"getBoundingBox", 4, compilerSlotOf(&FrameLoader::getBoundingBox)},
+        {"loadFrame", 0,
+         compilerSlotOf(
+             withSignature<int(CindraFrameData*&, int, const char*, const char*, bool, bool, bool, bool, bool)>(
+                 &FrameLoader::loadFrame))},
+        {"releaseFrame", 1, compilerSlotOf(withSignature<void(CindraFrameData*)>(&FrameLoader::releaseFrame))},
+        {"getChannel", 2,
+         compilerSlotOf(withSignature<const GridChannelProxy<float>&(CindraFrameData*, GridChannels::Enum)>(
+             &FrameLoader::getChannel))},
+        {"sampleChannel", 3,
+         compilerSlotOf(withSignature<int(CindraFrameData*, const Point3*, GridChannels::Enum, int, float*)>(
+             &FrameLoader::sampleChannel))},
+        {"getBoundingBox", 4,
+         compilerSlotOf(withSignature<void(Box3&, CindraFrameData*, int)>(&FrameLoader::getBoundingBox))},
         {"table length", 5, hostTableLength<FrameLoader>(-1)},
     });
 }
@@ -62,8 +70,12 @@ TEST(FrameLoader, KeepsTheSlotOrderOfTheMainPluginsLoader)
 TEST(SimulatorCacheInterface, KeepsTheSlotsThatTheOperatorsCall)
 {
     expectSlots({
-        {"getCacheTime", 0, compilerSlotOf(&SimulatorCacheInterface::getCacheTime)},
-        {"getCachePath", 1, compilerSlotOf(&SimulatorCacheInterface::getCachePath)},
+        {"getCacheTime", 0,
+         compilerSlotOf(withSignature<int(double, SimulatorCacheInterface::Item, float*, int*) const>(
+             &SimulatorCacheInterface::getCacheTime))},
+        {"getCachePath", 1,
+         compilerSlotOf(withSignature<void(CDRUtils::CdrString&, SimulatorCacheInterface::Item) const>(
+             &SimulatorCacheInterface::getCachePath))},
     });
 }
 
@@ -77,34 +89,37 @@ std::vector<Slot> commonOverrides()
 {
     using Op = SimulatorOperator;
     return {
-        {"DeleteThis", -1, compilerSlotOf(&Animatable::DeleteThis)},
-        {"GetClassName", -1, compilerSlotOf(&Op::GetClassName)},
-        {"ClassID", -1, compilerSlotOf(&Op::ClassID)},
-        {"BeginEditParams", -1, compilerSlotOf(&Op::BeginEditParams)},
-        {"EndEditParams", -1, compilerSlotOf(&Op::EndEditParams)},
-        {"NumSubs", -1, compilerSlotOf(&Op::NumSubs)},
-        {"SubAnim", -1, compilerSlotOf(&Op::SubAnim)},
-        {"SubAnimName", -1, compilerSlotOf(&Op::SubAnimName)},
-        {"NumParamBlocks", -1, compilerSlotOf(&Animatable::NumParamBlocks)},
-        {"GetParamBlock", -1, compilerSlotOf(&Animatable::GetParamBlock)},
-        {"GetParamBlockByID", -1, compilerSlotOf(&Animatable::GetParamBlockByID)},
-        {"NumRefs", -1, compilerSlotOf(&Op::NumRefs)},
-        {"GetReference", -1, compilerSlotOf(&Op::GetReference)},
-        {"SetReference", -1, compilerSlotOf(&ExposedMaker::SetReference)},
-        {"Save", -1, compilerSlotOf(&ReferenceMaker::Save)},
-        {"Load", -1, compilerSlotOf(&ReferenceMaker::Load)},
-        {"NotifyRefChanged", -1, compilerSlotOf(&ReferenceMaker::NotifyRefChanged)},
-        {"Clone", -1, compilerSlotOf(&Op::Clone)},
-        {"GetName", -1, compilerSlotOf(&Op::GetName)},
-        {"AutoOnOffInput", -1, compilerSlotOf(&DynOP::AutoOnOffInput)},
-        {"InitInOutputs", -1, compilerSlotOf(&Op::InitInOutputs)},
-        {"GetInOutputName", -1, compilerSlotOf(&Op::GetInOutputName)},
-        {"Version", -1, compilerSlotOf(&Op::Version)},
-        {"Convert", -1, compilerSlotOf(&DynOP::Convert)},
-        {"EnumDyn", -1, compilerSlotOf(&DynOP::EnumDyn)},
-        {"SetInReCalculate", -1, compilerSlotOf(&DynOP::SetInReCalculate)},
-        {"Calculate", -1, compilerSlotOf(&DynOP::Calculate)},
-        {"Type", -1, compilerSlotOf(&DynOP::Type)},
+        {"DeleteThis", -1, compilerSlotOf(withSignature<void()>(&Animatable::DeleteThis))},
+        {"GetClassName", -1, compilerSlotOf(withSignature<void(MSTR&)>(&Op::GetClassName))},
+        {"ClassID", -1, compilerSlotOf(withSignature<Class_ID()>(&Op::ClassID))},
+        {"BeginEditParams", -1, compilerSlotOf(withSignature<void()>(&Op::BeginEditParams))},
+        {"EndEditParams", -1, compilerSlotOf(withSignature<void(bool)>(&Op::EndEditParams))},
+        {"NumSubs", -1, compilerSlotOf(withSignature<int()>(&Op::NumSubs))},
+        {"SubAnim", -1, compilerSlotOf(withSignature<Animatable*(int)>(&Op::SubAnim))},
+        {"SubAnimName", -1, compilerSlotOf(withSignature<MSTR(int)>(&Op::SubAnimName))},
+        {"NumParamBlocks", -1, compilerSlotOf(withSignature<int()>(&Animatable::NumParamBlocks))},
+        {"GetParamBlock", -1, compilerSlotOf(withSignature<IParamBlock2*(int)>(&Animatable::GetParamBlock))},
+        {"GetParamBlockByID", -1,
+         compilerSlotOf(withSignature<IParamBlock2*(BlockID)>(&Animatable::GetParamBlockByID))},
+        {"NumRefs", -1, compilerSlotOf(withSignature<int()>(&Op::NumRefs))},
+        {"GetReference", -1, compilerSlotOf(withSignature<ReferenceTarget*(int)>(&Op::GetReference))},
+        {"SetReference", -1, compilerSlotOf(withSignature<void(int, ReferenceTarget*)>(&ExposedMaker::SetReference))},
+        {"Save", -1, compilerSlotOf(withSignature<IOResult(ISave*)>(&ReferenceMaker::Save))},
+        {"Load", -1, compilerSlotOf(withSignature<IOResult(ILoad*)>(&ReferenceMaker::Load))},
+        {"NotifyRefChanged", -1,
+         compilerSlotOf(withSignature<RefResult(const Interval&, ReferenceTarget*, PartID&, RefMessage, bool)>(
+             &ReferenceMaker::NotifyRefChanged))},
+        {"Clone", -1, compilerSlotOf(withSignature<ReferenceTarget*(RemapDir&)>(&Op::Clone))},
+        {"GetName", -1, compilerSlotOf(withSignature<const WCHAR*()>(&Op::GetName))},
+        {"AutoOnOffInput", -1, compilerSlotOf(withSignature<bool()>(&DynOP::AutoOnOffInput))},
+        {"InitInOutputs", -1, compilerSlotOf(withSignature<void(PortList&)>(&Op::InitInOutputs))},
+        {"GetInOutputName", -1, compilerSlotOf(withSignature<const WCHAR*(PortSide, int)>(&Op::GetInOutputName))},
+        {"Version", -1, compilerSlotOf(withSignature<int()>(&Op::Version))},
+        {"Convert", -1, compilerSlotOf(withSignature<DynBase*()>(&DynOP::Convert))},
+        {"EnumDyn", -1, compilerSlotOf(withSignature<int(InOutNode*, DynMessage, void*)>(&DynOP::EnumDyn))},
+        {"SetInReCalculate", -1, compilerSlotOf(withSignature<bool(int, InOutNode*, DYN&)>(&DynOP::SetInReCalculate))},
+        {"Calculate", -1, compilerSlotOf(withSignature<bool(int, void*, InOutNode*, DYN&)>(&DynOP::Calculate))},
+        {"Type", -1, compilerSlotOf(withSignature<DynType()>(&DynOP::Type))},
     };
 }
 
@@ -116,9 +131,12 @@ TEST(Operators, ReplaceThinkingParticlesOperationsInTheirSlotOrder)
     // Every one of them is virtual.
     for (const Slot& slot : overrides)
         EXPECT_GE(slot.compiled, 0) << slot.name;
-    EXPECT_EQ(compilerSlotOf(&ThinkingParticleBirth::Calculate), compilerSlotOf(&DynOP::Calculate));
-    EXPECT_EQ(compilerSlotOf(&ThinkingParticleSample::Calculate), compilerSlotOf(&DynOP::Calculate));
-    EXPECT_EQ(compilerSlotOf(&ThinkingParticleForce::EnumDyn), compilerSlotOf(&DynOP::EnumDyn));
+    EXPECT_EQ(compilerSlotOf(withSignature<bool(int, void*, InOutNode*, DYN&)>(&ThinkingParticleBirth::Calculate)),
+              compilerSlotOf(withSignature<bool(int, void*, InOutNode*, DYN&)>(&DynOP::Calculate)));
+    EXPECT_EQ(compilerSlotOf(withSignature<bool(int, void*, InOutNode*, DYN&)>(&ThinkingParticleSample::Calculate)),
+              compilerSlotOf(withSignature<bool(int, void*, InOutNode*, DYN&)>(&DynOP::Calculate)));
+    EXPECT_EQ(compilerSlotOf(withSignature<int(InOutNode*, DynMessage, void*)>(&ThinkingParticleForce::EnumDyn)),
+              compilerSlotOf(withSignature<int(InOutNode*, DynMessage, void*)>(&DynOP::EnumDyn)));
 }
 
 } // namespace

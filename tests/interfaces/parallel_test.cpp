@@ -76,16 +76,20 @@ static_assert(offsetof(TMTJobProcHolder<Holder>, proc) == 2 * kTable);
 TEST(ParallelInterface, KeepsTheSlotsOfThePassTheJobAndTheHolder)
 {
     expectSlots({
-        {"CdrParallel::doParallelJob", 1, hostSlotOf(&CdrParallel::doParallelJob, kDestructor)},
-        {"CdrParallel::getName", 2, hostSlotOf(&CdrParallel::getName, kDestructor)},
-        {"CdrParallel::isAborted", 3, hostSlotOf(&CdrParallel::isAborted, kDestructor)},
-        {"CdrParallel::createJob", 4, hostSlotOf(&CdrParallel::createJob, kDestructor)},
-        {"CdrParallel::getDefaultThreadCount", 5, hostSlotOf(&CdrParallel::getDefaultThreadCount, kDestructor)},
+        {"CdrParallel::doParallelJob", 1,
+         hostSlotOf(withSignature<void(CDRUtils::Job&)>(&CdrParallel::doParallelJob), kDestructor)},
+        {"CdrParallel::getName", 2, hostSlotOf(withSignature<const char*() const>(&CdrParallel::getName), kDestructor)},
+        {"CdrParallel::isAborted", 3, hostSlotOf(withSignature<bool() const>(&CdrParallel::isAborted), kDestructor)},
+        {"CdrParallel::createJob", 4,
+         hostSlotOf(withSignature<CDRUtils::Job*()>(&CdrParallel::createJob), kDestructor)},
+        {"CdrParallel::getDefaultThreadCount", 5,
+         hostSlotOf(withSignature<int() const>(&CdrParallel::getDefaultThreadCount), kDestructor)},
         {"CdrParallel's length", 6, hostTableLength<CdrParallel>(kDestructor)},
-        {"Job::run", 1, hostSlotOf(&Job::run, kDestructor)},
-        {"Job::getName", 2, hostSlotOf(&Job::getName, kDestructor)},
+        {"Job::run", 1, hostSlotOf(withSignature<void(int64_t)>(&Job::run), kDestructor)},
+        {"Job::getName", 2, hostSlotOf(withSignature<const char*() const>(&Job::getName), kDestructor)},
         {"Job's length", 3, hostTableLength<Job>(kDestructor)},
-        {"TMTJobProcHolderInterface::call", 1, hostSlotOf(&TMTJobProcHolderInterface::call, kDestructor)},
+        {"TMTJobProcHolderInterface::call", 1,
+         hostSlotOf(withSignature<void(CDRUtils::Job*)>(&TMTJobProcHolderInterface::call), kDestructor)},
         {"the holder's length", 2, hostTableLength<TMTJobProcHolderInterface>(kDestructor)},
     });
 }

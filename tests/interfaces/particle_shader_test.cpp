@@ -91,11 +91,12 @@ TEST(ParticleShaderKraelContract, KeepsTheParticleDataSlotsAndThePrimitivesTable
                                          compilerSlotOf(&P::ignoresVolume), compilerSlotOf(&P::shade),
                                          compilerSlotOf(&P::shadeStoredPoint), compilerSlotOf(&P::shadeIsosurface)});
     expectSlots({
-        {"getParticleCount", 1, hostSlotOf(&D::getParticleCount, kDestructor)},
-        {"hasChannel", 2, hostSlotOf(&D::hasChannel, kDestructor)},
-        {"getChannel", 3, hostSlotOf(&D::getChannel, kDestructor)},
+        {"getParticleCount", 1, hostSlotOf(withSignature<int() const>(&D::getParticleCount), kDestructor)},
+        {"hasChannel", 2, hostSlotOf(withSignature<bool(const char*) const>(&D::hasChannel), kDestructor)},
+        {"getChannel", 3, hostSlotOf(withSignature<bool(const char*, void*) const>(&D::getChannel), kDestructor)},
         {"the particle data's length", 4, hostTableLength<D>(kDestructor)},
-        {"bindRenderInstance", 23, hostSlotOf(&P::bindRenderInstance, kDestructor, otherParts)},
+        {"bindRenderInstance", 23,
+         hostSlotOf(withSignature<void(KUtils::KraelContext*)>(&P::bindRenderInstance), kDestructor, otherParts)},
         {"the primitive part's length", 24, hostTableLength<P>(kDestructor, otherParts)},
     });
 }

@@ -28,14 +28,17 @@ TEST(ParticleSystemInterface, TheVirtualFunctionsSitInTheirSlots)
 {
     // The destructor comes last, in slot 8.
     expectSlots({
-        {"getName", 0, hostSlotOf(&CindraFramePartSys::getName, 8)},
-        {"getCount", 1, hostSlotOf(&CindraFramePartSys::getCount, 8)},
-        {"getParticleChannel", 2, hostSlotOf(&CindraFramePartSys::getParticleChannel, 8)},
-        {"hasChannel", 3, hostSlotOf(&CindraFramePartSys::hasChannel, 8)},
-        {"channelElementSize", 4, hostSlotOf(&CindraFramePartSys::channelElementSize, 8)},
-        {"findById", 5, hostSlotOf(&CindraFramePartSys::findById, 8)},
-        {"channelType", 6, hostSlotOf(&CindraFramePartSys::channelType, 8)},
-        {"channelComponents", 7, hostSlotOf(&CindraFramePartSys::channelComponents, 8)},
+        {"getName", 0, hostSlotOf(withSignature<const char*() const>(&CindraFramePartSys::getName), 8)},
+        {"getCount", 1, hostSlotOf(withSignature<int() const>(&CindraFramePartSys::getCount), 8)},
+        {"getParticleChannel", 2,
+         hostSlotOf(withSignature<bool(int64_t, int, void*)>(&CindraFramePartSys::getParticleChannel), 8)},
+        {"hasChannel", 3, hostSlotOf(withSignature<bool(int) const>(&CindraFramePartSys::hasChannel), 8)},
+        {"channelElementSize", 4,
+         hostSlotOf(withSignature<int(int) const>(&CindraFramePartSys::channelElementSize), 8)},
+        {"findById", 5, hostSlotOf(withSignature<int(int64_t)>(&CindraFramePartSys::findById), 8)},
+        {"channelType", 6,
+         hostSlotOf(withSignature<ParticleValueType(int) const>(&CindraFramePartSys::channelType), 8)},
+        {"channelComponents", 7, hostSlotOf(withSignature<int(int) const>(&CindraFramePartSys::channelComponents), 8)},
         {"table length", 9, hostTableLength<ICdrCacheParticleSystem>(8)},
     });
 }

@@ -104,10 +104,16 @@ TEST(RenderChannelResultsInterface, CallsTheRenderersChannelHandlersAtTheirSlots
 {
     using H = RenderChannelHandler;
     constexpr std::ptrdiff_t kDestructor = 0;
-    EXPECT_EQ(hostSlotOf(&H::reset, kDestructor), 6);
-    EXPECT_EQ(hostSlotOf(&H::set, kDestructor), 7);
-    EXPECT_EQ(hostSlotOf(&H::add, kDestructor), 8);
-    EXPECT_EQ(hostSlotOf(&H::scale, kDestructor), 9);
+    EXPECT_EQ(hostSlotOf(withSignature<void(void*, KUtils::AccumulationMode) const>(&H::reset), kDestructor), 6);
+    EXPECT_EQ(hostSlotOf(withSignature<void(void*, const void*) const>(&H::set), kDestructor), 7);
+    EXPECT_EQ(
+        hostSlotOf(withSignature<void(void*, const void*, const KUtils::Color&, bool, KUtils::AccumulationMode) const>(
+                       &H::add),
+                   kDestructor),
+        8);
+    EXPECT_EQ(hostSlotOf(withSignature<void(void*, const KUtils::Color&, KUtils::AccumulationMode) const>(&H::scale),
+                         kDestructor),
+              9);
 }
 
 } // namespace

@@ -61,8 +61,12 @@ TEST(RenderObjectContract, DeclaresTheRenderInstanceOperationsInTheHostsOrder)
 {
     using I = VolumeShaderKraelInstanceMax;
     const std::ptrdiff_t inOrder[] = {
-        hostSlotOf(&I::meshValidity, 0),      hostSlotOf(&I::renderBegin, 0), hostSlotOf(&I::frameBegin, 0),
-        hostSlotOf(&I::registerPrimitive, 0), hostSlotOf(&I::frameEnd, 0),    hostSlotOf(&I::renderEnd, 0),
+        hostSlotOf(withSignature<Interval() const>(&I::meshValidity), 0),
+        hostSlotOf(withSignature<void(TimeValue, KUtils::KraelCore*)>(&I::renderBegin), 0),
+        hostSlotOf(withSignature<void(TimeValue, KUtils::KraelCore*)>(&I::frameBegin), 0),
+        hostSlotOf(withSignature<void(KUtils::KraelCore*)>(&I::registerPrimitive), 0),
+        hostSlotOf(withSignature<void(KUtils::KraelCore*)>(&I::frameEnd), 0),
+        hostSlotOf(withSignature<void(KUtils::KraelCore*)>(&I::renderEnd), 0),
     };
     for (std::size_t i = 1; i < std::size(inOrder); ++i)
         EXPECT_LT(inOrder[i - 1], inOrder[i]) << i;

@@ -22,13 +22,15 @@ TEST(DGManager, KeepsTheSlotOrderOfARolloutProcedure)
     const auto update = static_cast<void (P::*)(TimeValue)>(&P::Update);
     const std::ptrdiff_t updates[] = {compilerSlotOf(updateWithValidity), compilerSlotOf(update)};
     expectSlots({
-        {"DlgProc", 1, hostSlotOf(&M::DlgProc, kDestructor)},
-        {"DeleteThis", 2, hostSlotOf(&M::DeleteThis, kDestructor)},
-        {"SetThing", 3, hostSlotOf(&P::SetThing, kDestructor)},
+        {"DlgProc", 1,
+         hostSlotOf(withSignature<INT_PTR(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM)>(&M::DlgProc),
+                    kDestructor)},
+        {"DeleteThis", 2, hostSlotOf(withSignature<void()>(&M::DeleteThis), kDestructor)},
+        {"SetThing", 3, hostSlotOf(withSignature<void(ReferenceTarget*)>(&P::SetThing), kDestructor)},
         {"Update with validity", 4, hostSlotOfOverload(updateWithValidity, kDestructor, updates)},
         {"Update", 5, hostSlotOfOverload(update, kDestructor, updates)},
-        {"SetParamBlock", 6, hostSlotOf(&P::SetParamBlock, kDestructor)},
-        {"bindControls", 7, hostSlotOf(&M::bindControls, kDestructor)},
+        {"SetParamBlock", 6, hostSlotOf(withSignature<void(IParamBlock2*)>(&P::SetParamBlock), kDestructor)},
+        {"bindControls", 7, hostSlotOf(withSignature<void(IParamMap2*)>(&M::bindControls), kDestructor)},
         {"the procedure's length", 7, hostTableLength<P>(kDestructor)},
         {"the manager's length", 8, hostTableLength<CDRUtils::DGManager>(kDestructor)},
     });

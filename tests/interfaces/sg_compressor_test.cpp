@@ -115,11 +115,11 @@ std::vector<Slot> compiledSlots()
 {
     using C = SGCompressor<Axes>;
     return {
-        {"doParallelJob", 1, hostSlotOf(&C::doParallelJob, kDestructor)},
-        {"getName", 2, hostSlotOf(&C::getName, kDestructor)},
-        {"isAborted", 3, hostSlotOf(&C::isAborted, kDestructor)},
-        {"createJob", 4, hostSlotOf(&C::createJob, kDestructor)},
-        {"getDefaultThreadCount", 5, hostSlotOf(&C::getDefaultThreadCount, kDestructor)},
+        {"doParallelJob", 1, hostSlotOf(withSignature<void(CDRUtils::Job&)>(&C::doParallelJob), kDestructor)},
+        {"getName", 2, hostSlotOf(withSignature<const char*() const>(&C::getName), kDestructor)},
+        {"isAborted", 3, hostSlotOf(withSignature<bool() const>(&C::isAborted), kDestructor)},
+        {"createJob", 4, hostSlotOf(withSignature<CDRUtils::Job*()>(&C::createJob), kDestructor)},
+        {"getDefaultThreadCount", 5, hostSlotOf(withSignature<int() const>(&C::getDefaultThreadCount), kDestructor)},
         {"the table's length", kSlotCount, hostTableLength<C>(kDestructor)},
     };
 }
