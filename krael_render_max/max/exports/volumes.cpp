@@ -25,7 +25,7 @@ void deleteVolumeShaderKraelMax2(VolumeShader* shader)
 VolumeShaderKraelObjectMax* createRenderSpecificData(HostSimulator* simulator)
 {
     KUtils::KRenderObject*& renderObject = simulator->renderData->renderObject;
-    if (!renderObject)
+    if (!renderObject) // This library's `new` is the renderer's allocator, which notes a refusal for the render.
         renderObject = new (std::nothrow) VolumeShaderKraelObjectMax(*simulator);
     return static_cast<VolumeShaderKraelObjectMax*>(renderObject);
 }
