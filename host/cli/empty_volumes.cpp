@@ -234,15 +234,19 @@ std::vector<Source> findSources(const VolumeSources& sources, RenderMode mode)
     using V = VolumeSources;
     const bool emissionFromColor = sources.emission == V::kEmissionFromColor;
     const bool diffuseFromColor = sources.diffuse == V::kDiffuseFromColor;
+    const Source surface = {"sarg", sources.surface, "surface", sources.surface == V::kOff ? ChNone : sources.surface,
+                            false};
+    // A surface takes nothing else from the cache; judging the rest would decode channels that its render leaves.
+    if (mode == RenderMode::Isosurface)
+        return {surface};
     std::vector<Source> found = {
         {"targ", sources.transparency, "opacity", sources.transparencyChannel(), false},
         {"earg", sources.emission, "fire", emissionFromColor ? ChNone : sources.emissionChannel(), emissionFromColor},
         {"darg", sources.diffuse, "smoke colour", diffuseFromColor ? ChNone : sources.diffuseChannel(),
          diffuseFromColor},
     };
-    if (mode == RenderMode::HeatHaze || mode == RenderMode::Isosurface)
-        found.push_back(
-            {"sarg", sources.surface, "surface", sources.surface == V::kOff ? ChNone : sources.surface, false});
+    if (mode == RenderMode::HeatHaze)
+        found.push_back(surface);
     return found;
 }
 

@@ -35,23 +35,31 @@ std::set<int> decodedAfterRender(Cli::SceneFile file, bool checked, std::vector<
 
 TEST_F(EmptyVolumes, DecodeNoChannelThatTheRenderLeavesAlone)
 {
-    writeCache("puff_0000.ovr", makePuff()); // Smoke, temperature and velocity, with their ranges.
+    // Smoke, temperature and velocity, with their ranges and without, so that only decoding would tell.
+    CacheWriter::Frame unranged = makePuff();
+    unranged.writeRanges = false;
+    writeCache("puff_0000.ovr", makePuff());
+    writeCache("unranged_0000.ovr", unranged);
     const struct {
         const char* params;
         bool warns;
     } cases[] = {
         {"earg = 0", false},
         {"earg = 1", false},
-        {"targ = 10, earg = 0", true}, // Fuel, which the cache lacks: the warning says what it holds.
+        {"targ = 10, earg = 0", true},               // Fuel, which the cache lacks: the warning says what it holds.
+        {"rendMode = 3, targ = 1, darg = 1", false}, // A surface reads none of them.
     };
-    for (const auto& [params, warns] : cases) {
-        const std::string toml = kStage + "[[simulator]]\ncache = 'puff_####.ovr'\nparams = { " + params + " }\n";
-        std::vector<std::string> warnings, none;
-        const std::set<int> byRender = decodedAfterRender(sceneFile(toml), false, none);
-        EXPECT_EQ(decodedAfterRender(sceneFile(toml), true, warnings), byRender) << params;
-        EXPECT_EQ(warnings.size(), warns ? 1u : 0u) << params;
-        if (warns) {
-            EXPECT_THAT(warnings.front(), testing::HasSubstr("velocity (vector)")) << "judged by its stated range";
+    for (const char* cache : {"puff", "unranged"}) {
+        for (const auto& [params, warns] : cases) {
+            const std::string toml =
+                kStage + "[[simulator]]\ncache = '" + cache + "_####.ovr'\nparams = { " + params + " }\n";
+            std::vector<std::string> warnings, none;
+            const std::set<int> byRender = decodedAfterRender(sceneFile(toml), false, none);
+            EXPECT_EQ(decodedAfterRender(sceneFile(toml), true, warnings), byRender) << cache << ": " << params;
+            EXPECT_EQ(warnings.size(), warns ? 1u : 0u) << cache << ": " << params;
+            if (warns) {
+                EXPECT_THAT(warnings.front(), testing::HasSubstr("velocity (vector)")) << cache;
+            }
         }
     }
 }
