@@ -86,6 +86,7 @@ Bench::Result renderMemory()
         Cli::Scene scene(std::move(file));
         scene.seek(0);
         scene.emptyVolumes();
+        scene.unseenContents();
         Bench::render(scene);
     });
     // The smoke, which alone is rendered, and the light cache, whose cells of 12 bytes take memory once written.
