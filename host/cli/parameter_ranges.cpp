@@ -32,8 +32,8 @@ constexpr DocumentedRange kSimulator[] = {
     {"subred", 0, 0.999},
     {"transfext", 0, kUnlimited},
     {"transfown", 0, kUnlimited},
-    {"brdfscatter", 0, 1},
-    {"brdfscatternogi", 0, 1},
+    {"brdfscatter", 0, kUnlimited}, // A weight of the light; above 1 it scatters more than it receives.
+    {"brdfscatternogi", 0, kUnlimited},
     {"shad_strength", 0, kUnlimited},
     {"bounces", 0, kUnlimited},
     // Fire lights
