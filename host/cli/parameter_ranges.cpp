@@ -74,7 +74,7 @@ constexpr DocumentedRange kParticleShader[] = {
     {"minw", 0, kUnlimited},
     {"hlwidth", 0, kUnlimited},
     {"hlmult", 0, kUnlimited},
-    {"pvar", 0, kUnlimited},
+    {"pvar", -1, kUnlimited, kExcluded}, // Down to where a cell's weight, and so its walls' normals, would vanish.
     // Points
     {"ptAlpha", 0, 1},
     {"ptSize", 0, kUnlimited},

@@ -68,7 +68,7 @@ const Bound kBounds[] = {
     {"particles", "minw", "-0.01", "0", kAtLeast0},
     {"particles", "hlwidth", "-0.01", "0", kAtLeast0},
     {"particles", "hlmult", "-0.01", "0", kAtLeast0},
-    {"particles", "pvar", "-0.01", "0", kAtLeast0},
+    {"particles", "pvar", "-1", "-0.99", "a number greater than -1"},
     {"particles", "ptAlpha", "1.01", "1", "a number from 0 to 1"},
     {"particles", "ptSize", "-0.01", "0", kAtLeast0},
     {"particles", "ptSizeExtra", "-0.01", "0", kAtLeast0},
