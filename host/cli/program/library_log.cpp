@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 namespace Cli {
 namespace {
 
-/// Neither a message's further lines nor traces have a tag. The former are indented or begin a sentence; the latter
-/// begin with a lower-case word, a '#' or a name such as CindraFrameData.
+/// Neither a message's further lines nor traces have a tag. The former are indented or begin a sentence (unless the
+/// line before broke one after a comma); the latter begin with a lower-case word, a '#' or a name such as
+/// CindraFrameData.
 bool continuesMessage(std::string_view line)
 {
     const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
@@ -54,7 +55,7 @@ void LibraryLog::printProblems() const
             if (line.starts_with("[WARNING] ") || line.starts_with("[ERROR] ")) {
                 print();
                 problem = line;
-            } else if (!problem.empty() && continuesMessage(line)) {
+            } else if (!problem.empty() && (problem.ends_with(',') || continuesMessage(line))) {
                 problem += ' ' + line.substr(std::min(line.find_first_not_of(' '), line.size()));
             } else {
                 print();

@@ -116,6 +116,21 @@ TEST_F(CindraRender, ShowsTheLibrarysWarnings)
     EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
 }
 
+TEST_F(CindraRender, ShowsAWarningWhoseSentenceGoesOnAfterACommaWhole)
+{
+    // Steps of a hundredth of a cell along a rod of 1100 cells are more transparent hits than a ray may have.
+    CacheWriter::Frame rod({1100, 2, 2});
+    rod.standOnOrigin(0.01f);
+    rod.addGrid(GridChannels::ChSmoke, [](int, int, int) { return 1.0f; });
+    writeCache("rod_0000.ovr", rod);
+    const ProcessResult result = runScene(kStage + "[[simulator]]\nname = 'rod'\ncache = 'rod_####.ovr'\n", "out.png",
+                                          {"--set", "rod.rendMode=1", "--set", "rod.rendstep=1"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.err, HasSubstr("[WARNING] rod: To get better results with Volumetric Geometry mode rendering, "
+                                      "you may need to increase the Max transparency levels of Krael to about"))
+        << result.err;
+}
+
 TEST_F(CindraRender, WarnsOfAVolumeThatItsCacheLeavesWithNothingToShow)
 {
     CacheWriter::Frame colour({8, 8, 8}), zeros({8, 8, 8});
