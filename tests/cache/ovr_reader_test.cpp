@@ -234,6 +234,37 @@ TEST_F(OvrReader, ADamagedSystemCountCostsNoMoreMemoryThanTheFileCouldFill)
     }
 }
 
+TEST_F(OvrReader, ReadingCostsNoMoreMemoryThanThreeTimesTheFileAndAnAllowance)
+{
+    // Counts that the file's bytes could fill, but whose systems or values would take far more in memory.
+    constexpr int64_t kAllowance = int64_t{150} << 20;
+    const auto zeros = [](size_t bytes) { return std::string(bytes, '\0'); };
+    const auto systemWithPositions = [](int32_t count) {
+        return withLength("") + pack(count) + offsets({{0, 0}}) + pack(0);
+    };
+    std::string sharedWords = pack(7, 1 << 18) + zeros(1 << 20) + pack(300);
+    for (int system = 0; system < 300; ++system)
+        sharedWords += systemWithPositions((1 << 18) / 3); // Each copies the same megabyte.
+    const int32_t manyParticles = 30'000'000;
+    const std::string ids = withLength(pack(uint8_t(8), -2, std::array<uint8_t, 4>{7, 2, 0, 1}));
+    const std::string files[] = {
+        ovrFile(6, "", {{1000, pack(1 << 17) + zeros(16 << 17) + zeros(28)}}),
+        ovrFile(6, "", {{1002, pack(1 << 17) + zeros(24 << 17)}}),
+        ovrFile(5, pack(7, 0, 90'000) + zeros(140 * 90'000)),
+        ovrFile(5, sharedWords),
+        ovrFile(5, pack(7, 0, 1) + withLength("") + pack(manyParticles) + offsets({}) + pack(2) + ids + pack(0)),
+        ovrFile(6, "", {{1002, pack(1) + withLength("") + pack(0, manyParticles) + "userdata" + pack(1, 0, 2, 4, 0)}}),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(&file - files);
+        const TestSupport::GrantedBytes granted;
+        const TestSupport::LogCapture log;
+        if (loadBytes(file) == ImportResult::Ok)
+            TestSupport::readEverything(frame);
+        EXPECT_LE(granted.count(), 3 * std::ssize(file) + kAllowance);
+    }
+}
+
 TEST_F(OvrReader, SurvivesAnyFieldBeingOutOfRange)
 {
     using enum CacheWriter::ParticleLayout;

@@ -14,7 +14,7 @@ namespace Ovr {
 namespace {
 
 // The least bytes that one particle system takes in each part of the file that lists them. A system in memory is far
-// larger, so a damaged count must be held to what the rest of the file could really hold.
+// larger, so a count must also fit in what the file may cost in memory.
 constexpr size_t kLeastNameBytes = sizeof(int32_t); // An empty name is its length alone.
 constexpr size_t kDirectoryEntryBytes = kLeastNameBytes + sizeof(int32_t) + sizeof(CindraFramePartSys::channelMask) +
                                         sizeof(CindraFramePartSys::systemValue);
@@ -28,7 +28,15 @@ constexpr size_t kLeastRecordEntryBytes =
 /// Keeps the systems that the frame has already.
 void readSystemCount(Stream& stream, CindraFrameData& frame, size_t leastEntryBytes, const char* message = nullptr)
 {
-    require(frame.particleSystems.setExactSize(stream.readCount(leastEntryBytes, message)));
+    const int32_t count = stream.readCount(leastEntryBytes, message);
+    stream.spendMemory(count, sizeof(CindraFramePartSys), message);
+    require(frame.particleSystems.setExactSize(count));
+}
+
+/// Counts the values of a channel, and the scratch copy that decoding some of them takes, as spent.
+void spendChannelMemory(Stream& stream, const CindraFramePartSys& system, int channel, bool decodesThroughScratch)
+{
+    stream.spendMemory(system.channelBytes(channel), decodesThroughScratch ? 2 : 1);
 }
 
 /// The file's size says nothing about this number: a few bytes can hold any number of equal values.
@@ -60,18 +68,23 @@ void readCompressedChannel(Stream& stream, CindraFramePartSys& system)
     if (!ParticleChannels::isValid(channel))
         return stream.skip(bytes);
 
+    // The values take their memory later, when the channel is first used.
+    spendChannelMemory(stream, system, channel,
+                       method == ParticleCompression::SGPlanar || method == ParticleCompression::ZipBitPlanes);
     system.channelRecords[channel].method = method;
     stream.readArray(system.channelRecords[channel].compressed, bytes);
     markIfPresent(system, channel);
 }
 
 /// `data` runs from the channel's offset to the end of the record's words.
-void loadChannel(CindraFramePartSys& system, int channel, Record type, CDRUtils::ByteSpan data)
+void loadChannel(Stream& stream, CindraFramePartSys& system, int channel, Record type, CDRUtils::ByteSpan data)
 {
     const auto bytes = size_t(system.channelBytes(channel));
     if (bytes == 0)
         return;
 
+    spendChannelMemory(stream, system, channel,
+                       type == Record::CompressedParticles && channelComponentCount(channel) > 1);
     if (type == Record::FloatParticles) {
         require(bytes <= data.size() && system.setChannelData(channel, data.data(), bytes));
     } else {
@@ -84,7 +97,7 @@ void loadChannel(CindraFramePartSys& system, int channel, Record type, CDRUtils:
     markIfPresent(system, channel);
 }
 
-void loadChannels(CindraFramePartSys& system, Record type, std::span<const int32_t> offsets,
+void loadChannels(Stream& stream, CindraFramePartSys& system, Record type, std::span<const int32_t> offsets,
                   std::span<const int32_t> words)
 {
     for (int channel = 0; channel < ParticleChannels::kCount; ++channel) {
@@ -92,7 +105,7 @@ void loadChannels(CindraFramePartSys& system, Record type, std::span<const int32
         if (offset == kAbsentChannel)
             continue;
         require(offset >= 0 && offset <= std::ssize(words));
-        loadChannel(system, channel, type, std::as_bytes(words.subspan(offset)));
+        loadChannel(stream, system, channel, type, std::as_bytes(words.subspan(offset)));
     }
 }
 
@@ -139,8 +152,10 @@ void readIds(Stream& stream, CindraFramePartSys& system, bool headerOnly)
 
     CDRUtils::CdrArray<std::byte, long long> bytes;
     stream.readArray(bytes, byteCount, "x161\n");
-    if (system.count > 0)
+    if (system.count > 0) {
+        spendChannelMemory(stream, system, ParticleChannels::Id, false);
         decodeIds(system, bytes);
+    }
 }
 
 void readSubRecords(Stream& stream, CindraFramePartSys& system, bool headerOnly)
@@ -212,7 +227,7 @@ void readParticleRecord(Stream& stream, CindraFrameData& frame, Record type, boo
         readParticleCount(stream, system, "12\n");
         const auto offsets = stream.read<std::array<int32_t, kChannelOffsetCount>>("13\n");
         if (loadData)
-            loadChannels(system, type, offsets, words);
+            loadChannels(stream, system, type, offsets, words);
         if (!hasDirectory)
             widenParticleBounds(frame, system);
         readSubRecords(stream, system, headerOnly);

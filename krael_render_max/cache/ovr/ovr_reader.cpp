@@ -193,6 +193,7 @@ void Reader::readGrids()
     if (headerOnly_ || words == 0)
         return stream_.skip(bytes, "x41\n");
 
+    stream_.spendMemory(words, sizeof(int32_t), "x41\n");
     frame_.packedGridData.reset(KUtils::allocElements<int32_t>(words));
     require(frame_.packedGridData != nullptr);
     stream_.readOrThrow(frame_.packedGridData.get(), bytes, "x41\n");

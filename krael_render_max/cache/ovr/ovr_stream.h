@@ -21,6 +21,11 @@ inline void require(bool condition, const char* message = nullptr)
         fail(message);
 }
 
+/// What reading one file may cost in memory, whatever its numbers say: this many bytes for each byte of the file, and
+/// an allowance for the particles of a small file that compress well.
+inline constexpr int64_t kMemoryPerFileByte = 3;
+inline constexpr int64_t kMemoryAllowance = int64_t{150} << 20;
+
 /// An open file, none of whose numbers is trusted. Whatever the file cannot deliver ends in fail(message).
 class Stream {
 public:
@@ -37,6 +42,10 @@ public:
     /// Fails unless the rest of the file can hold `count` items of `itemBytes` each. Call it before a number from the
     /// file sizes anything.
     void requireRoom(int64_t count, size_t itemBytes, const char* message = nullptr);
+
+    /// Fails unless `count` items of `itemBytes` each in memory fit in what reading the file may still cost, and
+    /// counts them as spent. Call it before a number from the file sizes memory, also memory used after the read.
+    void spendMemory(int64_t count, size_t itemBytes, const char* message = nullptr);
 
     template <class T>
     void readInto(T& field, const char* message = nullptr)
@@ -63,6 +72,7 @@ public:
     void readArray(CDRUtils::CdrArray<T, long long>& array, int64_t count, const char* message = nullptr)
     {
         requireRoom(count, sizeof(T), message);
+        spendMemory(count, sizeof(T), message);
         array.clear();
         require(array.setExactSize(count));
         readOrThrow(array.data(), count * sizeof(T), message);
@@ -71,6 +81,7 @@ public:
 private:
     std::FILE* file_;
     int64_t size_ = 0;
+    int64_t memoryLeft_ = 0; ///< Bytes.
 };
 
 } // namespace Ovr
