@@ -37,8 +37,8 @@ void Interface::DeleteNode(INode* node)
 
 INode* Interface::GetINodeByHandle(uint32_t handle) const
 {
-    const auto found = std::ranges::find(nodes_, handle, &INode::GetHandle);
-    return found == nodes_.end() ? nullptr : *found;
+    const auto found = nodesByHandle_.find(handle);
+    return found == nodesByHandle_.end() ? nullptr : found->second;
 }
 
 void Interface::AddAtmosphere(Atmospheric* effect)
@@ -88,6 +88,18 @@ ReferenceTarget* Interface::CreateInstance(SClass_ID superClassId, Class_ID clas
     return entry && entry->create ? entry->create() : nullptr;
 }
 
+void Interface::storeNode(int at, INode* node)
+{
+    if (nodes_[at]) // Null only while a node is created.
+        nodesByHandle_.erase(nodes_[at]->GetHandle());
+    if (node) {
+        nodes_[at] = node;
+        nodesByHandle_[node->GetHandle()] = node;
+    } else {
+        nodes_.Delete(at, 1);
+    }
+}
+
 int Interface::NumRefs()
 {
     return kFirstAtmosphericReference + atmospherics_.Count() + nodes_.Count();
@@ -117,5 +129,5 @@ void Interface::SetReference(int index, ReferenceTarget* target)
     else if (index -= kFirstAtmosphericReference; index < atmospherics_.Count())
         store(atmospherics_, index);
     else
-        store(nodes_, index - atmospherics_.Count());
+        storeNode(index - atmospherics_.Count(), static_cast<INode*>(target));
 }

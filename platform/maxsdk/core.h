@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <unordered_map>
+
 /// A production renderer, as the scene knows it: a class id and parameter blocks.
 class Renderer : public ReferenceTarget {
 public:
@@ -67,6 +69,7 @@ public:
     void DeleteNode(INode* node);
     int NumNodes() const { return nodes_.Count(); }
     INode* GetNode(int index) const { return nodes_[index]; }
+    /// In constant time, since plug-ins look up each of a scene's nodes as a render begins.
     INode* GetINodeByHandle(uint32_t handle) const;
 
     /// The scene references the effect, and so owns it.
@@ -96,6 +99,8 @@ private:
     int NumRefs() override;
     ReferenceTarget* GetReference(int index) override;
     void SetReference(int index, ReferenceTarget* target) override;
+    /// Null removes the node at `at`.
+    void storeNode(int at, INode* node);
 
     HWND mainWindow_ = nullptr;
     IColorManager* colorManager_ = nullptr;
@@ -108,6 +113,7 @@ private:
     Renderer* renderer_ = nullptr;
     Tab<Atmospheric*> atmospherics_;
     Tab<INode*> nodes_;
+    std::unordered_map<uint32_t, INode*> nodesByHandle_; ///< The same nodes.
     Tab<ClassEntry> classes_;
 };
 

@@ -58,12 +58,17 @@ struct Scene : testing::Test {
 TEST_F(Scene, AnObjectLivesAsLongAsOneOfItsNodes)
 {
     INode* second = max.CreateObjectNode(widget);
+    const uint32_t handles[] = {node->GetHandle(), second->GetHandle()};
+    EXPECT_EQ(max.GetINodeByHandle(handles[1]), second);
     max.DeleteNode(node);
     EXPECT_EQ(live, 1);
     EXPECT_EQ(max.GetNode(0), second);
+    EXPECT_EQ(max.GetINodeByHandle(handles[0]), nullptr);
+    EXPECT_EQ(max.GetINodeByHandle(handles[1]), second);
     max.DeleteNode(second);
     EXPECT_EQ(live, 0);
     EXPECT_EQ(max.NumNodes(), 0);
+    EXPECT_EQ(max.GetINodeByHandle(handles[1]), nullptr);
 }
 
 TEST_F(Scene, ANodeParameterIsValidatedPassesChangesOnAndClearsWithItsNode)
