@@ -2,6 +2,8 @@
 
 #include "maxsdk/remap_dir.h"
 
+#include <algorithm>
+
 RefResult ReferenceMaker::ReplaceReference(int index, ReferenceTarget* target)
 {
     if (index < 0 || index >= NumRefs())
@@ -55,9 +57,16 @@ void ReferenceTarget::detachDependents()
         ReferenceMaker* maker = dependents_[0];
         PartID part = kPartAll;
         const RefResult answer = maker->NotifyRefChanged(kForever, this, part, RefMessage::TargetDeleted, false);
-        for (int index = 0; index < maker->NumRefs(); ++index)
-            if (maker->GetReference(index) == this)
+        // The maker is listed once for each of its references to this. Scenes and node lists drop their last entries
+        // first, so a search from the end soon finds them all, where one from the start would make a scene of many
+        // nodes take quadratic time to clear.
+        int references = int(std::ranges::count(dependents_, maker));
+        for (int index = maker->NumRefs() - 1; index >= 0 && references > 0; --index) {
+            if (maker->GetReference(index) == this) {
                 maker->SetReference(index, nullptr);
+                --references;
+            }
+        }
         while (dependents_.Find(maker) >= 0)
             dependents_.Delete(dependents_.Find(maker), 1);
         if (answer == RefResult::AutoDelete)
