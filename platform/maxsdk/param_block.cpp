@@ -3,6 +3,7 @@
 #include "maxsdk/core.h"
 #include "maxsdk/hold.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -232,6 +233,15 @@ bool IParamBlock2::store(ParamID id, TimeValue t, ParamType given, PB2Value valu
     }
     notifyChanged();
     return true;
+}
+
+void IParamBlock2::SetReference(int index, ReferenceTarget* target)
+{
+    references_[index] = target;
+    if (target)
+        highestSetReference_ = std::max(highestSetReference_, index);
+    while (highestSetReference_ >= 0 && !references_[highestSetReference_])
+        --highestSetReference_;
 }
 
 int IParamBlock2::Count(ParamID id) const

@@ -143,6 +143,7 @@ public:
 
     int NumRefs() override { return references_.Count(); }
     ReferenceTarget* GetReference(int index) override { return references_[index]; }
+    int HighestSetReference() override { return highestSetReference_; }
 
     /// Losing a referenced object is a change of the parameter that named it.
     RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage message, bool) override
@@ -177,7 +178,7 @@ private:
     IParamBlock2(const ParamBlockDesc2& desc, ReferenceMaker* owner);
     ~IParamBlock2() override;
 
-    void SetReference(int index, ReferenceTarget* target) override { references_[index] = target; }
+    void SetReference(int index, ReferenceTarget* target) override;
 
     const Element* find(ParamID id, int element) const;
     PB2Value numberAt(ParamID id, TimeValue t, int element) const;
@@ -193,6 +194,7 @@ private:
     ReferenceMaker* owner_;
     std::vector<std::vector<Element>> values_; ///< By parameter index.
     Tab<ReferenceTarget*> references_;
+    int highestSetReference_ = -1;
     bool held_ = false; ///< Undo records may point to this block.
 };
 

@@ -61,7 +61,7 @@ void ReferenceTarget::detachDependents()
         // first, so a search from the end soon finds them all, where one from the start would make a scene of many
         // nodes take quadratic time to clear.
         int references = int(std::ranges::count(dependents_, maker));
-        for (int index = maker->NumRefs() - 1; index >= 0 && references > 0; --index) {
+        for (int index = maker->HighestSetReference(); index >= 0 && references > 0; --index) {
             if (maker->GetReference(index) == this) {
                 maker->SetReference(index, nullptr);
                 --references;

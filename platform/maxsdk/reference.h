@@ -35,6 +35,10 @@ public:
     virtual int NumRefs() { return 0; }
     virtual ReferenceTarget* GetReference(int /*index*/) { return nullptr; }
 
+    /// No reference above this index is set. A long list that keeps the slots of cleared references says so, so that
+    /// a deleted target need not pass over them to find its own.
+    virtual int HighestSetReference() { return NumRefs() - 1; }
+
 protected:
     /// Only stores the pointer; everybody else goes through `ReplaceReference`.
     virtual void SetReference(int /*index*/, ReferenceTarget* /*target*/) {}

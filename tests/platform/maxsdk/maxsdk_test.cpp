@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
-enum : ParamID { kCount = 10, kWeight, kPoints, kNode };
+enum : ParamID { kCount = 10, kWeight, kPoints, kNode, kNodes };
 
 struct OnlyNamedNodes : PBValidator {
     bool Validate(PB2Value& value) override { return *static_cast<INode*>(value.r)->GetName() != 0; }
@@ -17,7 +19,8 @@ const ParamBlockDesc2
                  {{.id = kCount, .name = "count", .type = ParamType::Int, .initial = {.i = 3}, .low = 1, .high = 5},
                   {.id = kWeight, .name = "weight", .type = ParamType::Float, .initial = {.f = 2}, .animatable = true},
                   {.id = kPoints, .name = "points", .type = ParamType::Point3, .isTable = true},
-                  {.id = kNode, .name = "node", .type = ParamType::Node, .validator = &onlyNamedNodes}});
+                  {.id = kNode, .name = "node", .type = ParamType::Node, .validator = &onlyNamedNodes},
+                  {.id = kNodes, .name = "nodes", .type = ParamType::Node, .isTable = true}});
 
 /// An object with one parameter block.
 struct Widget : Object {
@@ -84,6 +87,21 @@ TEST_F(Scene, ANodeParameterIsValidatedPassesChangesOnAndClearsWithItsNode)
 
     max.DeleteNode(target);
     EXPECT_EQ(block.GetINode(kNode), nullptr);
+}
+
+TEST_F(Scene, ANodeTableLosesEachNodeAsItIsDeletedInAnyOrder)
+{
+    constexpr int kNodeCount = 5;
+    std::vector<INode*> nodes;
+    ASSERT_TRUE(block.SetCount(kNodes, kNodeCount));
+    for (int i = 0; i < kNodeCount; ++i)
+        ASSERT_TRUE(block.SetValue(kNodes, 0, nodes.emplace_back(max.CreateObjectNode(new TriObject)), i));
+
+    for (const int deleted : {4, 2, 3, 0, 1}) { // From the end, from the middle, and what the middle left last.
+        max.DeleteNode(std::exchange(nodes[deleted], nullptr));
+        for (int i = 0; i < kNodeCount; ++i)
+            EXPECT_EQ(block.GetINode(kNodes, 0, i), nodes[i]) << "after node " << deleted;
+    }
 }
 
 TEST_F(Scene, AnObjectThatReferencesItsOwnNodeNeitherLoopsNorLeaks)
