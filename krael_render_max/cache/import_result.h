@@ -7,7 +7,7 @@ enum class ImportResult : int32_t {
     Ok = 0,
     NoFrame = 1,        ///< There was no frame to read into.
     LibraryMissing = 2, ///< The format's reader library is not loaded.
-    CannotOpen = 3,     ///< No such file, locked by a writer, or of an unknown format.
+    CannotOpen = 3,     ///< No such file, locked by a writer, of an unknown format, or its reading was aborted.
     BrokenFile = 4,     ///< Damaged, or too large for the memory left.
     OvrOutOfMemory = 5,
     F3dUnreadable = 6,

@@ -6,9 +6,11 @@
 #include "cdrutils/parallel.h"
 #include "cdrutils/window/message_box.h"
 #include "cdrutils/window/ui_thread.h"
+#include "kutils/abort_query.h"
 #include "kutils/memory_shortage.h"
 #include "kutils/thread_manager.h"
 #include "max/progress_helper.h"
+#include "max/render_abort.h"
 
 #include <atomic>
 
@@ -48,6 +50,7 @@ void initBridgeGlobals()
     CDRUtils::setGlobalThreadManager(threadManager);
     if (!progressHelper)
         (void)CDRUtils::newObject(progressHelper);
+    KUtils::setAbortQuery(&isRenderAborted); // What this library reads, it reads for a render.
     initLogFile(false);
 }
 
@@ -57,6 +60,7 @@ void releaseBridgeGlobals()
     setUpCount = std::max(setUpCount - 1, 0);
     if (setUpCount > 0)
         return;
+    KUtils::setAbortQuery(nullptr);
     progressHelper.reset();
     KUtils::setMemoryShortageFlag(nullptr);
     KUtils::deleteWinThreadManager(std::exchange(threadManager, nullptr));

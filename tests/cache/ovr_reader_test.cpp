@@ -3,6 +3,7 @@
 #include "cache/channel_remap.h"
 #include "cache/ovr/import_ovr.h"
 #include "host/cachewriter/byte_string.h"
+#include "kutils/abort_query.h"
 #include "kutils/memory_shortage.h"
 #include "kutils/scope_exit.h"
 #include "tests/cache/loaded_frame.h"
@@ -262,6 +263,49 @@ TEST_F(OvrReader, ReadingCostsNoMoreMemoryThanThreeTimesTheFileAndAnAllowance)
         if (loadBytes(file) == ImportResult::Ok)
             TestSupport::readEverything(frame);
         EXPECT_LE(granted.count(), 3 * std::ssize(file) + kAllowance);
+    }
+}
+
+std::atomic<int> abortQuestions = 0;
+
+TEST_F(OvrReader, AnAbortEndsTheReadAtItsFirstQuestion)
+{
+    const auto zeros = [](size_t bytes) { return std::string(bytes, '\0'); };
+    constexpr int32_t kItems = 100'000;
+    KUtils::setAbortQuery([] { return ++abortQuestions > 0; });
+    const KUtils::ScopeExit disconnect([] { KUtils::setAbortQuery(nullptr); });
+
+    // Long lists of chunks, records, ranges and particle systems.
+    const std::string files[] = {
+        ovrFile(6, "", {{1003, pack(kItems) + zeros(12 * kItems)}}),
+        ovrFile(6, "", {{1004, pack(kItems) + zeros(12 * kItems)}}),
+        ovrFile(6, "", {{1000, pack(kItems / 4) + zeros(16 * (kItems / 4)) + zeros(28)}}),
+        ovrFile(6, "", {{1002, pack(kItems / 4) + zeros(24 * (kItems / 4))}}),
+        ovrFile(5, pack(7, 0, kItems / 4) + zeros(140 * (kItems / 4))),
+        ovrFile(5, "",
+                {{1002, pack(1) + withLength("") + pack(0, 0) + "userdata" + pack(kItems) +
+                            [&] {
+                                std::string channels;
+                                for (int channel = 0; channel < kItems; ++channel)
+                                    channels += pack(-1, 0, 0);
+                                return channels;
+                            }()}}),
+        ovrFile(5,
+                [] {
+                    std::string records;
+                    for (int record = 0; record < kItems; ++record)
+                        records += pack(4, record);
+                    return records;
+                }()),
+        ovrFile(6, "", Chunks(kItems, {1001, pack(0)})),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(&file - files);
+        abortQuestions = 0;
+        const TestSupport::LogCapture log;
+        EXPECT_EQ(loadBytes(file), ImportResult::CannotOpen); // Which a loader does not remember as a failure.
+        EXPECT_EQ(abortQuestions, 1);
+        EXPECT_THAT(log.text(), HasSubstr("ImportOvr aborted"));
     }
 }
 

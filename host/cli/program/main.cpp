@@ -5,6 +5,7 @@
 #include "host/cli/program/console.h"
 #include "host/cli/program/library_log.h"
 #include "host/cli/scene.h"
+#include "kutils/abort_query.h"
 
 #include <CLI/CLI.hpp>
 
@@ -47,7 +48,8 @@ CLI::Validator isNumberWithin(const char* kind, Number low, Number high)
 constexpr int kExitBySignal = 128; ///< Plus the signal's number, as shells have it.
 std::atomic<int> interrupted;      ///< By which signal.
 
-/// Reading a large cache and a few of the passes cannot be interrupted, so a second Ctrl-C kills.
+/// Reading a cache and setting up a render ask for an abort between items, but a pass that does not would keep Ctrl-C
+/// from ending the program; so a second Ctrl-C kills.
 void onInterrupt(int signal)
 {
     std::signal(SIGINT, SIG_DFL);
@@ -116,7 +118,8 @@ int run(const Options& options)
 
     for (const int signal : {SIGINT, SIGTERM}) // So that neither leaves drafts or the log behind.
         std::signal(signal, onInterrupt);
-    if (options.threads > 0) // The bridge's own passes go by this.
+    KUtils::setAbortQuery([] { return interrupted != 0; }); // For the frames that this program reads itself.
+    if (options.threads > 0)                                // The bridge's own passes go by this.
         setEnvironment("KRAEL_NUM_THREADS", std::to_string(options.threads));
     const LibraryLog log;
     Scene scene(std::move(file));
@@ -183,6 +186,8 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "cindra-render: %s: out of memory\n", options.input.c_str());
     } catch (const std::exception& error) {
+        if (Cli::interrupted) // A read that the signal cut short is no fault of the scene.
+            return Cli::kExitBySignal + Cli::interrupted;
         std::fprintf(stderr, "cindra-render: %s\n", error.what());
     }
     return EXIT_FAILURE;

@@ -32,6 +32,11 @@ ImportResult readLockedFile(std::FILE* file, const char* path, CindraFrameData& 
         CDRUtils::logMessage("ImportOvr broken file. File is: %s\n", path);
     } catch (const std::bad_alloc&) {
         CDRUtils::logMessage("ImportOvr bad memory allocation. File is: %s\n", path);
+    } catch (const Ovr::AbortException&) {
+        // Not a fault of the file, so the loader does not remember it as one, and reads the frame again when asked.
+        CDRUtils::logMessage("ImportOvr aborted. File is: %s\n", path);
+        frame.freePackedGridData();
+        return ImportResult::CannotOpen;
     }
     frame.freePackedGridData();
     return ImportResult::BrokenFile;

@@ -160,7 +160,7 @@ void readIds(Stream& stream, CindraFramePartSys& system, bool headerOnly)
 
 void readSubRecords(Stream& stream, CindraFramePartSys& system, bool headerOnly)
 {
-    for (;;) {
+    for (;; stream.pollAbort()) {
         switch (stream.read<SubRecord>("14\n")) {
         case SubRecord::End:
             return;
@@ -185,6 +185,7 @@ void readParticleDirectory(Stream& stream, CindraFrameData& frame)
 {
     readSystemCount(stream, frame, kDirectoryEntryBytes);
     for (CindraFramePartSys& system : frame.particleSystems) {
+        stream.pollAbort();
         stream.readString(system.name);
         readParticleCount(stream, system);
         stream.readInto(system.channelMask);
@@ -199,12 +200,15 @@ void readParticleChannels(Stream& stream, CindraFrameData& frame)
     frame.particleSystems.clear();
     readSystemCount(stream, frame, kLeastChannelsEntryBytes);
     for (CindraFramePartSys& system : frame.particleSystems) {
+        stream.pollAbort();
         stream.readString(system.name);
         stream.readInto(system.systemValue);
         readParticleCount(stream, system);
         stream.readInto(system.systemData);
-        for (int channels = stream.readCount(3 * sizeof(int32_t)); channels > 0; --channels)
+        for (int channels = stream.readCount(3 * sizeof(int32_t)); channels > 0; --channels) {
+            stream.pollAbort();
             readCompressedChannel(stream, system);
+        }
     }
 }
 
@@ -223,6 +227,7 @@ void readParticleRecord(Stream& stream, CindraFrameData& frame, Record type, boo
 
     readSystemCount(stream, frame, kLeastRecordEntryBytes, "11\n");
     for (CindraFramePartSys& system : frame.particleSystems) {
+        stream.pollAbort();
         stream.readString(system.name);
         readParticleCount(stream, system, "12\n");
         const auto offsets = stream.read<std::array<int32_t, kChannelOffsetCount>>("13\n");

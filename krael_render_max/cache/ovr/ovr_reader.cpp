@@ -32,8 +32,8 @@ ImportResult Reader::readFrame()
 
     stream_.seekOrThrow(0);
     require(readMagic(kHeaderMagic), "[ERROR] No ovro header!\n");
-    while (readRecord()) {
-    }
+    while (readRecord())
+        stream_.pollAbort();
     return ImportResult::Ok;
 }
 
@@ -67,6 +67,7 @@ void Reader::readChunks(int64_t dataOffset)
     stream_.skip(kChunkListLead, kNoChunk);
 
     while (!(hasDirectory_ && endsChunksAtDirectory(frame_.version))) {
+        stream_.pollAbort();
         const auto chunk = stream_.read<Chunk>(kNoChunk);
         if (chunk == Chunk::End)
             return;
@@ -107,6 +108,7 @@ void Reader::readChannelRanges()
     };
 
     for (int entries = stream_.readCount(sizeof(Entry)); entries > 0; --entries) {
+        stream_.pollAbort();
         const auto entry = stream_.read<Entry>();
         for (int channel = 0; channel < GridChannels::kCount; ++channel) {
             if (entry.channel != GridChannels::ChNone && frame_.sourceChannel(channel) == entry.channel) {
@@ -120,6 +122,7 @@ void Reader::readChannelRanges()
 void Reader::readIndexedValues()
 {
     for (int entries = stream_.readCount(sizeof(int32_t) + sizeof(int64_t)); entries > 0; --entries) {
+        stream_.pollAbort();
         const auto index = stream_.read<uint32_t>();
         const auto value = stream_.read<int64_t>();
         if (index < frame_.chunkValues.size())

@@ -2,6 +2,7 @@
 
 #include "cdrutils/array.h"
 #include "cdrutils/string.h"
+#include "kutils/abort_query.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,9 @@ namespace Ovr {
 
 /// Ends the reading of a damaged file. Never leaves ImportOvr().
 struct IOErrException {};
+
+/// Ends the reading of a file that the user no longer wants. Never leaves ImportOvr().
+struct AbortException {};
 
 /// Logs `message`, if any, and throws IOErrException.
 [[noreturn]] void fail(const char* message = nullptr);
@@ -62,6 +66,14 @@ public:
         return value;
     }
 
+    /// For each item of a loop over what the file lists: throws AbortException, now and then, once the user has
+    /// aborted.
+    void pollAbort()
+    {
+        if (abortPoll_.aborted())
+            throw AbortException();
+    }
+
     /// The 32-bit length of a list whose items take at least `itemBytes` each.
     int32_t readCount(size_t itemBytes, const char* message = nullptr);
 
@@ -82,6 +94,7 @@ private:
     std::FILE* file_;
     int64_t size_ = 0;
     int64_t memoryLeft_ = 0; ///< Bytes.
+    KUtils::AbortPoll abortPoll_;
 };
 
 } // namespace Ovr
