@@ -29,7 +29,8 @@ void SceneDriver::begin()
     Interface& max = *GetCOREInterface();
     max.SetTime(time_);
     announceRender();
-    for (int i = 0; i < max.NumNodes(); ++i)
+    RenderProgress& progress = RenderProgress::instance();
+    for (int i = 0; i < max.NumNodes() && !progress.isAborted(); ++i)
         addNode(*max.GetNode(i));
     beginFrame();
 }
@@ -49,6 +50,7 @@ void SceneDriver::announceRender()
             handles.push_back(max.GetNode(i)->GetHandle());
     }
 
+    // Every node is told, even after an abort, since some are begun by others already and must hear the end.
     for (const uint32_t handle : handles) {
         if (Object* object = baseObjectOf(max.GetINodeByHandle(handle))) {
             announcedNodes_.push_back(handle);

@@ -109,6 +109,39 @@ TEST_F(RayTracer, AnAbortOrAnExceptionEndsOnlyTheRunningRender)
     EXPECT_EQ(KUtils::getRenderGlobalContext(), nullptr);
 }
 
+TEST_F(RayTracer, AnAbortRaisedBeforeTheRenderEndsItsSetUpAtOnce)
+{
+    struct CountedMesh final : TriObject {
+        CountedMesh(int& begun, int& prepared)
+            : TriObject(MakeBoxMesh({{0, 0, 0}, {1, 1, 1}})), begun(begun), prepared(prepared)
+        {}
+        void RenderBegin(TimeValue) override { ++begun; }
+        Object* ConvertToType(TimeValue t, Class_ID type) override
+        {
+            ++prepared;
+            return TriObject::ConvertToType(t, type);
+        }
+        int& begun;
+        int& prepared;
+    };
+    struct AbortingMonitor final : Krender::RenderMonitor {
+        bool wantsAbort() override { return true; }
+    };
+
+    constexpr int kNodes = 1000;
+    int begun = 0;
+    int prepared = 0;
+    for (int i = 0; i < kNodes; ++i)
+        GetCOREInterface()->CreateObjectNode(new CountedMesh(begun, prepared));
+    Krender::RenderJob job;
+    job.width = job.height = 4;
+    Krender::FrameBuffer image(job);
+    AbortingMonitor monitor;
+    EXPECT_EQ(Krender::render(job, image, monitor), RenderStatus::Aborted);
+    EXPECT_EQ(prepared, 0);
+    EXPECT_EQ(begun, kNodes); // So that each hears the end too.
+}
+
 TEST_F(RayTracer, PlugInsFindItsModuleAndItsDecoratedExports)
 {
     Krender::installRenderer();
