@@ -12,8 +12,9 @@
 
 namespace {
 
-/// A few bytes may validly describe gigabytes.
-constexpr size_t kLargestAllocation = 64 << 10;
+/// A few bytes may validly describe a grid of gigabytes, which would only fill the fuzzer's memory limit. A block this
+/// large is still large enough that memory which a damaged count costs adds up to that limit.
+constexpr size_t kLargestAllocation = 16 << 20;
 
 /// A folder in which frames 0 and 2 are sound and frame 1 is the input.
 class Cache {
