@@ -163,6 +163,7 @@ void ParticleShader::loadFrame(TimeValue t)
     CindraFrameData* frame = cache().frameLoader.currentFrame;
     if (!frame)
         return;
+    indexSystems(*frame);
     if (parameters_.getNodeCount(kSystemsName) == 0) {
         for (const CindraFramePartSys& system : frame->particleSystems)
             addSystem(system.name.ptr());
@@ -192,8 +193,27 @@ CindraFramePartSys* ParticleShader::findSystem(const INode* system)
 {
     const ParticleGroup* group = objectOf<ParticleGroup>(system);
     CindraFrameData* frame = cache().frameLoader.currentFrame;
-    const int index = group && frame ? frame->findParticleSystemIndex(group->systemName.c_str()) : -1;
-    return index < 0 ? nullptr : frame->getParticleSystemAt(index);
+    if (!group || !frame)
+        return nullptr;
+    const char* const name = group->systemName.c_str(); // Names compare as the frame compares them, to a null.
+    const auto indexed = [&]() -> CindraFramePartSys* {
+        const auto found = systemsByName_.find(name);
+        if (found == systemsByName_.end() || found->second >= frame->particleSystems.count())
+            return nullptr;
+        CindraFramePartSys* named = frame->getParticleSystemAt(found->second);
+        return named->name == name ? named : nullptr;
+    };
+    if (CindraFramePartSys* named = indexed())
+        return named;
+    indexSystems(*frame); // The frame may have changed since.
+    return indexed();
+}
+
+void ParticleShader::indexSystems(const CindraFrameData& frame)
+{
+    systemsByName_.clear();
+    for (int index = 0; index < frame.particleSystems.count(); ++index)
+        systemsByName_.try_emplace(frame.particleSystems[index].name.ptr(), index);
 }
 
 HostParticleSystem* ParticleShader::createReader(INode* system)

@@ -4,6 +4,9 @@
 #include "max/main_plugin/host_particle_shader.h"
 #include "shaders/particles/particle_source.h"
 
+#include <string>
+#include <unordered_map>
+
 class CindraFramePartSys;
 
 namespace MainPlugin {
@@ -68,6 +71,7 @@ private:
     /// A simulator without a node, which only loads and blends the frames.
     Simulator& cache() { return static_cast<Simulator&>(*references_[kCacheReference]); }
     CindraFramePartSys* findSystem(const INode* system);
+    void indexSystems(const CindraFrameData& frame);
 
     const Bridge& bridge_;
     std::array<ReferenceTarget*, 4> references_{};
@@ -75,6 +79,8 @@ private:
     std::vector<float> sizeByAge_;
     LiquidDisplacement liquidDisplacement_;
     TimeValue renderTime_ = 0;
+    /// The first system of each name in the frame last loaded, since a scene may name a hundred thousand of them.
+    std::unordered_map<std::string, int> systemsByName_;
 };
 
 } // namespace MainPlugin
