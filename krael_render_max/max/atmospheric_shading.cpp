@@ -39,9 +39,12 @@ bool meetsAnyVolume(HostVolumeAtmospheric& effect, const KUtils::Vector& start, 
 /// True when the ray belongs to fire lights that the atmosphere does not shadow; `ownShadow` when to some that it does.
 bool isUnshadowedFireLight(const HostVolumeAtmospheric& effect, const KUtils::KraelContext& context, bool& ownShadow)
 {
-    return context.ray.light && std::ranges::any_of(effect.getShaders(), [&](const auto& entry) {
-               return entry.node && entry.shader->isFireLightObject(context, ownShadow);
-           });
+    int32_t own = 0;
+    const bool unshadowed = context.ray.light && std::ranges::any_of(effect.getShaders(), [&](const auto& entry) {
+                                return entry.node && entry.shader->isFireLightObject(context, &own);
+                            });
+    ownShadow = ownShadow || own != 0;
+    return unshadowed;
 }
 
 /// A ray sums its samples one at a time, and places each at a float fraction of its share of the transmittance

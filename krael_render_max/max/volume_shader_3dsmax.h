@@ -112,8 +112,12 @@ public:
     virtual LightKraelInstanceMax* createFireLightInstance() { return nullptr; }
 
     /// For render threads. True when the context's ray belongs to this shader's fire lights and is to pass through
-    /// every atmospheric volume. Sets `ownShadow` when it belongs to them and is not.
-    virtual bool isFireLightObject(const KUtils::KraelContext& /*context*/, bool& /*ownShadow*/) const { return false; }
+    /// every atmospheric volume. Writes 1 to `ownShadow` when it belongs to them and is not, and leaves it otherwise;
+    /// the main plug-in hands a 32-bit word for it.
+    virtual bool isFireLightObject(const KUtils::KraelContext& /*context*/, int32_t* /*ownShadow*/) const
+    {
+        return false;
+    }
 
     /// Whether motion blur is on, and the shutter of `node` for the frame at `t`. `preset`, unless null, replaces the
     /// renderer's settings, and then no velocity element is asked for.

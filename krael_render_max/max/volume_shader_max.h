@@ -40,7 +40,7 @@ public:
     bool setupFireLightCache(HostSimulator& simulator, TimeValue t) override;
     void clearFireLightObject() override { fireLightObject_ = nullptr; }
     LightKraelInstanceMax* createFireLightInstance() override;
-    bool isFireLightObject(const KUtils::KraelContext& context, bool& ownShadow) const override;
+    bool isFireLightObject(const KUtils::KraelContext& context, int32_t* ownShadow) const override;
 
     // ---- For the passes that run before a frame ----
 

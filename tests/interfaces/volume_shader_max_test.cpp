@@ -62,7 +62,7 @@ TEST(VolumeShaderMaxContract, DeclaresTheInterfaceInTheMainPluginsSlotOrder)
         {"prepareThreadData", 12, slot(withSignature<void(bool)>(&I::prepareThreadData))},
         {"createFireLightInstance", 13, slot(withSignature<LightKraelInstanceMax*()>(&I::createFireLightInstance))},
         {"isFireLightObject", 14,
-         slot(withSignature<bool(const KUtils::KraelContext&, bool&) const>(&I::isFireLightObject))},
+         slot(withSignature<bool(const KUtils::KraelContext&, int32_t*) const>(&I::isFireLightObject))},
         {"acquireMotionBlurSettings", 15,
          slot(withSignature<bool(TimeValue, INode*, const CachedMotionBlur*, TimeValue&, TimeValue&, bool&)>(
              &I::acquireMotionBlurSettings))},

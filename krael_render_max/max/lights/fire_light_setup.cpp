@@ -116,11 +116,13 @@ LightKraelInstanceMax* VolumeShaderKraelMax::createFireLightInstance()
     return fireLightInstance_;
 }
 
-bool VolumeShaderKraelMax::isFireLightObject(const KUtils::KraelContext& context, bool& ownShadow) const
+bool VolumeShaderKraelMax::isFireLightObject(const KUtils::KraelContext& context, int32_t* ownShadow) const
 {
     const FireLightsKraelMax* descriptor = fireLightObject_ ? fireLightObject_->descriptor : nullptr;
     if (!descriptor || descriptor->lightIdentity() != context.ray.light)
         return false;
-    ownShadow = ownShadow || descriptor->atmosphereShadows;
-    return !descriptor->atmosphereShadows;
+    if (!descriptor->atmosphereShadows)
+        return true;
+    *ownShadow = 1;
+    return false;
 }
