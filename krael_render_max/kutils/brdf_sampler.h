@@ -58,7 +58,7 @@ public:
     virtual int lightSampleFactor() const { return 1; }
 
     /// Renderer's. Traces the BRDF's secondary rays and stores the result in the context.
-    virtual void traceForward(KraelContext& context, bool withDiffuse);
+    virtual void traceForward(KraelContext& context, int32_t withDiffuse);
 
     /// Of the renderer's interface; this library neither calls nor overrides it.
     virtual int reservedQuery1() { return 0; }
@@ -118,7 +118,7 @@ public:
     virtual BRDFSampler* getBRDFSampler(bool backSide) = 0;
 
     /// Renderer's. Traces the secondary rays of both sides and stores the result in the context.
-    virtual void traceBSDFForward(KraelContext& context, bool withDiffuse);
+    virtual void traceBSDFForward(KraelContext& context, int32_t withDiffuse);
 
     /// Renderer's.
     virtual Color getBSDFTransparency(const KraelContext& context);

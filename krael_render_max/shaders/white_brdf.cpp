@@ -75,7 +75,7 @@ float VolumeShaderKrael::MyWhiteBRDF::sampleDirection(const KraelContext& contex
     return 1.0f;
 }
 
-void VolumeShaderKrael::MyWhiteBRDF2::traceForward(KraelContext& context, bool)
+void VolumeShaderKrael::MyWhiteBRDF2::traceForward(KraelContext& context, int32_t)
 {
     const Color half(0.5f);
     context.result = {.color = kBlack, .transparency = half, .alpha = half, .alphaTransparency = half};

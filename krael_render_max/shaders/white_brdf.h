@@ -18,7 +18,7 @@ public:
     void lightEvaluated(bool matte) override;
     int lightSampleFactor() const override { return 10; }
 
-    void traceForward(KUtils::KraelContext&, bool) override {}
+    void traceForward(KUtils::KraelContext&, int32_t) override {}
     KUtils::Color transparency(const KUtils::KraelContext&) override { return KUtils::Color(0.5f); }
     KUtils::KraelContext* spawnContext(KUtils::KraelContext& context, KUtils::ScatterKind kind) override;
     float sampleDirection(const KUtils::KraelContext& context, KUtils::KraelContext& spawned, float random) override;
@@ -42,7 +42,7 @@ private:
 /// The same function as the renderer gets it, when it asks the volume for a BSDF.
 class VolumeShaderKrael::MyWhiteBRDF2 : public MyWhiteBRDF {
 public:
-    void traceForward(KUtils::KraelContext& context, bool withDiffuse) override;
+    void traceForward(KUtils::KraelContext& context, int32_t withDiffuse) override;
     KUtils::Color transparency(const KUtils::KraelContext& context) override;
     KUtils::Color emission(const KUtils::KraelContext& context) override;
     KUtils::KraelMedium* getMedium() override { return medium; }

@@ -12,10 +12,11 @@ AColor BRDFSampler::contextColor(const KraelContext& context)
     return {context.surfaceColor, 1.0f};
 }
 
-void BRDFSampler::traceForward(KraelContext& context, bool withDiffuse)
+void BRDFSampler::traceForward(KraelContext& context, int32_t withDiffuse)
 {
     for (const ScatterKind kind : {ScatterKind::Specular, ScatterKind::Diffuse}) {
-        KraelContext* spawned = kind == ScatterKind::Specular || withDiffuse ? spawnContext(context, kind) : nullptr;
+        KraelContext* spawned =
+            kind == ScatterKind::Specular || withDiffuse != 0 ? spawnContext(context, kind) : nullptr;
         if (!spawned)
             continue;
         const ScopedContext child(*spawned);
@@ -32,7 +33,7 @@ float BRDFSampler::getDMCParam(const KraelContext& context, int dimension)
     return randomAt(context.sample, ~static_cast<uint32_t>(dimension));
 }
 
-void BSDFSampler::traceBSDFForward(KraelContext& context, bool withDiffuse)
+void BSDFSampler::traceBSDFForward(KraelContext& context, int32_t withDiffuse)
 {
     if (BRDFSampler* brdf = getBRDFSampler(false))
         brdf->traceForward(context, withDiffuse);

@@ -31,13 +31,13 @@ Color DiffuseBRDF::eval(const KraelContext& context, const Vector& lightDirectio
     return diffuseResponse(shadowedLight) * share;
 }
 
-void DiffuseBRDF::traceForward(KraelContext& context, bool withDiffuse)
+void DiffuseBRDF::traceForward(KraelContext& context, int32_t withDiffuse)
 {
-    context.result = {.color = withDiffuse ? context.getIrradiance() * diffuseColor : kBlack,
+    context.result = {.color = withDiffuse != 0 ? context.getIrradiance() * diffuseColor : kBlack,
                       .transparency = transparencyColor,
                       .alpha = complementColor(context),
                       .alphaTransparency = transparencyColor};
-    if (withDiffuse && context.channels) {
+    if (withDiffuse != 0 && context.channels) {
         const Vector normal = context.hit.normal * (1.0f - transparencyColor.mean());
         context.channels->setAlias(kShadingNormalChannel, &normal);
     }

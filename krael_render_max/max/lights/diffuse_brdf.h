@@ -12,7 +12,7 @@ public:
     Color eval(const KraelContext& context, const Vector& lightDirection, Color& shadowedLight, Color& unshadowedLight,
                float softening, Flags<BRDFComponent> components) override;
 
-    void traceForward(KraelContext& context, bool withDiffuse) override;
+    void traceForward(KraelContext& context, int32_t withDiffuse) override;
     Color transparency(const KraelContext&) override { return transparencyColor; }
     KraelContext* spawnContext(KraelContext& context, ScatterKind kind) override;
     float sampleDirection(const KraelContext& context, KraelContext& spawned, float random) override;
