@@ -230,7 +230,8 @@ VolumeShader* ParticleShader::getLiquid(INode& node, HostSimulator& simulator, T
     if (!liquidShader)
         return nullptr;
     // The liquid's own turn may be yet to come.
-    prepareRenderData(simulator, *liquidShader, t, isVolumetricMode(simulator.renderMode()), kPrepareForRender);
+    prepareRenderData(simulator, Simulator::from(simulator).frameNotes, *liquidShader, t,
+                      isVolumetricMode(simulator.renderMode()), kPrepareForRender);
     VolumeShader& liquid = *liquidShader->getVolumeShader();
 
     if (CindraFrameData* current = simulator.frameLoader.currentFrame) {
@@ -272,7 +273,7 @@ void ParticleShader::RenderBegin(TimeValue t)
     if (std::exchange(rendering, true))
         return;
     renderTime_ = t;
-    loadRenderFrame(cache(), t);
+    loadRenderFrame(cache(), cache().frameNotes, t);
     shader = bridge_.createParticleShaderKraelMax(&node(), nullptr, this);
     if (!shader || !shader->getParticleShaderCommon().sizeByAge.assign(sizeByAge_))
         abortRenderOutOfMemory();

@@ -118,7 +118,7 @@ void Simulator::loadFrame(TimeValue t)
 {
     const int cacheTime = getCacheTime(t, Item::Render, nullptr, nullptr);
     if (cacheTime == kNoCacheTime) {
-        loadRenderFrame(*this, t); // The playback parameters show nothing now.
+        loadRenderFrame(*this, frameNotes, t); // The playback parameters show nothing now.
         return;
     }
 
@@ -126,7 +126,7 @@ void Simulator::loadFrame(TimeValue t)
     const double position = double(cacheTime) / GetTicksPerFrame();
     const FrameReference before = requireFrame(*this, cachePattern_, int(std::floor(position)));
     const FrameReference after = requireFrame(*this, cachePattern_, int(std::ceil(position)));
-    loadRenderFrame(*this, t);
+    loadRenderFrame(*this, frameNotes, t);
     if (!frameLoader.currentFrame)
         throw std::runtime_error(cachePattern_ + ": " + describe(frameLoader.failureCode, cachePattern_));
 }

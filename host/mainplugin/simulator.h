@@ -4,6 +4,7 @@
 #include "host/mainplugin/ramps.h"
 #include "kutils/box.h"
 #include "max/main_plugin/host_simulator.h"
+#include "max/render_frame.h"
 #include "maxsdk/node.h"
 
 #include <string>
@@ -23,6 +24,9 @@ public:
     Simulator(const Bridge* bridge, std::string cachePattern);
     ~Simulator() override;
 
+    /// Every simulator of this application is one of these.
+    static Simulator& from(HostSimulator& simulator) { return static_cast<Simulator&>(simulator); }
+
     Parameters& parameters() override { return parameters_; }
     Ramps& ramps() { return ramps_; }
 
@@ -36,6 +40,9 @@ public:
 
     /// The box of the loaded frame's grid in object space; empty without a frame.
     KUtils::Box objectBounds() const;
+
+    /// The notes of this application's own loads of the frame; the bridge keeps its own.
+    RenderFrameNotes frameNotes;
 
     Object& object() override { return *this; }
     SimulatorRenderParams& renderParams() override { return ramps_; }

@@ -3,6 +3,7 @@
 #include "host/mainplugin/bridge.h"
 #include "host/mainplugin/parameter_table.h"
 #include "host/mainplugin/particle_shader.h"
+#include "host/mainplugin/simulator.h"
 #include "krael/host.h"
 #include "max/bridge_globals.h"
 #include "max/global_settings.h"
@@ -103,7 +104,7 @@ void VolumeEffect::prepareNode(HostSimulator& simulator, INode& node, TimeValue 
     if (simulator.renderMode() != RenderMode::Atmospheric || (!visible && shader->getData().fireLightNodes.empty()))
         return;
 
-    prepareRenderData(simulator, *shader, t, true, kPrepareForRender);
+    prepareRenderData(simulator, Simulator::from(simulator).frameNotes, *shader, t, true, kPrepareForRender);
     if (LightKraelInstanceMax* instance = shader->createFireLightInstance())
         fireLightInstances_.emplace_back(instance);
     if (shader->getVolumeShader()->lightCacheFailed || (visible && !addAtmosphericVolume(*this, *shader)))

@@ -134,8 +134,8 @@ bool allocateLightCache(VolumeShader& volume)
 
 } // namespace
 
-bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, TimeValue t, bool volumetric,
-                       PrepareFlags flags)
+bool prepareRenderData(HostSimulator& simulator, RenderFrameNotes& notes, IVolumeShader3dsMax& shader, TimeValue t,
+                       bool volumetric, PrepareFlags flags)
 {
     if (!shader.getVolumeShader())
         return false;
@@ -150,7 +150,7 @@ bool prepareRenderData(HostSimulator& simulator, IVolumeShader3dsMax& shader, Ti
     volume.gizmoTree = nullptr;
     logPreparation(simulator, data.node, t);
 
-    loadRenderFrame(simulator, t);
+    loadRenderFrame(simulator, notes, t);
     CindraFrameData* frame = simulator.frameLoader.currentFrame;
     shader.prepareThreadData(fullPrepare);
     if (volumetric)

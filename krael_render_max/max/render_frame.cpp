@@ -31,7 +31,6 @@ CacheLoadResult loadFromCache(HostSimulator& simulator, const SimulatorCacheInte
 {
     const HostParameters& parameters = simulator.parameters();
     CacheFrameLoader& loader = simulator.frameLoader;
-    simulator.frameNotes.requestedTime = t;
 
     FrameRequest request;
     request.blendMode = parameters.getInt("frmblend");
@@ -53,11 +52,10 @@ CacheLoadResult loadFromCache(HostSimulator& simulator, const SimulatorCacheInte
     return result;
 }
 
-/// Keeps the notes by which the main plug-in tells whether its viewport is out of date.
-void recordLoad(HostSimulator& simulator, CacheLoadCode code, bool hadFrame)
+/// Keeps the notes by which the caller tells whether what it shows of the frame is out of date.
+void recordLoad(HostSimulator& simulator, RenderFrameNotes& notes, CacheLoadCode code, bool hadFrame)
 {
     using enum CacheLoadCode;
-    RenderFrameNotes& notes = simulator.frameNotes;
     const bool lost = hadFrame && (code == NoFrame || code == Damaged);
     const bool replaced = code == NewFrame || code == MissingParticleIds || code == MissingParticleAges;
     if (lost || replaced)
@@ -150,7 +148,7 @@ CachePlaybackParams readPlaybackParams(const HostParameters& parameters, TimeVal
             .loopJoint = parameters.getInt("loopjnt")};
 }
 
-CacheLoadResult loadRenderFrame(HostSimulator& simulator, TimeValue t)
+CacheLoadResult loadRenderFrame(HostSimulator& simulator, RenderFrameNotes& notes, TimeValue t)
 {
     CacheFrameLoader& loader = simulator.frameLoader;
     if (!simulator.renderData || !simulator.renderData->cacheInterface) {
@@ -160,12 +158,12 @@ CacheLoadResult loadRenderFrame(HostSimulator& simulator, TimeValue t)
     }
 
     const bool hadFrame = loader.currentFrame != nullptr;
-    RenderFrameNotes& notes = simulator.frameNotes;
     if (notes.loadedShortOfMemory && !hasMemoryRunOut())
         loader.forget(); // It would keep an incomplete blend, or not try the file again.
+    notes.requestedTime = t;
     CacheLoadResult result = loadFromCache(simulator, *simulator.renderData->cacheInterface, t);
     notes.loadedShortOfMemory = hasMemoryRunOut();
-    recordLoad(simulator, result.code, hadFrame);
+    recordLoad(simulator, notes, result.code, hadFrame);
 
     // Even a frame that was kept: another simulator that shares it may have turned it since.
     const bool yIsUp = simulator.parameters().isOn("ifyz");

@@ -6,6 +6,7 @@
 #include "max/node_properties.h"
 #include "max/prepare_render_data.h"
 #include "max/render_abort.h"
+#include "max/render_object.h"
 #include "max/volume_shader_max.h"
 #include "maxsdk/node.h"
 
@@ -81,7 +82,8 @@ void VolumeShaderKraelInstanceMax::frameBegin(TimeValue t, KraelCore* renderer)
 bool VolumeShaderKraelInstanceMax::prepareShader(TimeValue t)
 {
     HostSimulator* simulator = getSimulatorFromNode(node);
-    if (!simulator || !findGlobalRenderSettings())
+    auto* object = static_cast<VolumeShaderKraelObjectMax*>(renderObject); // The one that made this instance.
+    if (!simulator || !object || !findGlobalRenderSettings())
         return true;
     const HostParameters& parameters = simulator->parameters();
     const bool needed = isNodeRendered(node) || (parameters.isOn("al_enable") && parameters.isOn("persistlights"));
@@ -89,7 +91,7 @@ bool VolumeShaderKraelInstanceMax::prepareShader(TimeValue t)
     if (!needed || !isGeometryMode(mode))
         return true;
 
-    prepareRenderData(*simulator, owner_, t, isVolumetricMode(mode), kPrepareForRender);
+    prepareRenderData(*simulator, object->frameNotes, owner_, t, isVolumetricMode(mode), kPrepareForRender);
     if (owner_.lightCacheFailed)
         abortRenderOutOfMemory();
     return !owner_.lightCacheFailed;

@@ -85,7 +85,7 @@ bool VolumeShaderKraelObjectMax::prepareCopy(VolumeShaderKraelMax& shader)
     const TimeValue t = GetCOREInterface()->GetTime();
     const bool active = settings->Active(t);
     const RenderMode mode = simulator->renderMode();
-    prepareRenderData(*simulator, shader, t, isVolumetricMode(mode),
+    prepareRenderData(*simulator, frameNotes, shader, t, isVolumetricMode(mode),
                       active ? kPrepareForRender : kPrepareWithoutEffect);
     shader.flags.set(VolumeFlag::InstanceCopy);
 

@@ -3,6 +3,7 @@
 #include "krael/render_object.h"
 #include "kutils/critical_section.h"
 #include "kutils/flags.h"
+#include "max/render_frame.h"
 #include "max/render_warnings.h"
 
 #include <cstdint>
@@ -50,4 +51,9 @@ public:
     HostSimulator* const simulator;
     KUtils::Flags<InstancingWarning> shownWarnings; ///< Guarded by `copyLock`.
     KUtils::CriticalSection copyLock;               ///< Guards the simulator's shader list and its preparation.
+
+    // The bridge's own, after the fields that others know.
+
+    /// The notes on this render's loads of the simulator's frame, which the simulator has no room for.
+    RenderFrameNotes frameNotes;
 };

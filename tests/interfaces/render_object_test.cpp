@@ -26,7 +26,9 @@ constexpr auto kObject = naturalLayout(kObjectFields, sizeof(KUtils::KRenderObje
 INTERFACE_FIELD(VolumeShaderKraelObjectMax, kObject.fields, simulator);
 INTERFACE_FIELD(VolumeShaderKraelObjectMax, kObject.fields, shownWarnings);
 INTERFACE_FIELD(VolumeShaderKraelObjectMax, kObject.fields, copyLock);
-static_assert(sizeof(VolumeShaderKraelObjectMax) == kObject.size);
+// Whatever the bridge keeps of its own comes after them.
+constexpr auto kLastField = fieldOf(kObject.fields, "copyLock");
+static_assert(offsetof(VolumeShaderKraelObjectMax, frameNotes) >= kLastField.offset + kLastField.size);
 
 // The bits of that word: fire lights, the light cache and the optimisation of big grids on instanced nodes.
 static_assert(uint32_t(InstancingWarning::FireLights) == 0x1);

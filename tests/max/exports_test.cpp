@@ -3,7 +3,10 @@
 #include "max/texture_sampler.h"
 #include "tests/support/plugin_fixture.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,51 @@ TEST_F(Exports, ASecondSetUpAbortsARenderThatIsRefusedMemoryAsTheFirstDid)
     bridge.cdrKraelInitKraelSpecificGlobals();
     render();
     EXPECT_EQ(abortedWhenRefused(), afterFirstSetUp);
+}
+
+TEST_F(Exports, TheRenderAfterOneThatWasRefusedMemoryReadsTheFrameAgain)
+{
+    set(simulator, {{"rendMode", 1}}); // Loaded by the bridge alone, and each render makes a new render object.
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        simulator.frameLoader.forget(); // So that the render reads the frame.
+        {
+            const TestSupport::FailAllocation failure(n);
+            render();
+            if (!failure.happened())
+                break;
+        }
+        EXPECT_NEAR(1 - render().alpha, kSlabTransmittance, 0.004f);
+    }
+}
+
+// The main plug-in sizes its simulator by its own definition, of which the bridge knows only the members that it is
+// handed. Every other byte of the object must come through a render as it went in.
+TEST_F(Exports, ARenderWritesNoneOfTheSimulatorButTheMembersItIsHanded)
+{
+    const HostSimulator& host = simulator;
+    const auto* const start = reinterpret_cast<const std::byte*>(&host);
+    struct Range {
+        std::ptrdiff_t begin, end;
+    };
+    const auto rangeOf = [&](const auto& member) {
+        const std::ptrdiff_t begin = reinterpret_cast<const std::byte*>(&member) - start;
+        return Range{begin, begin + std::ptrdiff_t(sizeof member)};
+    };
+    const Range handed[] = {rangeOf(host.renderData), rangeOf(host.frameLoader), rangeOf(host.state),
+                            rangeOf(host.rendering),  rangeOf(host.shaders),     rangeOf(host.mesh)};
+    const auto isHanded = [&](std::ptrdiff_t i) {
+        return std::any_of(std::begin(handed), std::end(handed), [&](Range r) { return r.begin <= i && i < r.end; });
+    };
+
+    set(simulator, {{"rendMode", 1}}); // Loaded by the bridge.
+    const std::vector<std::byte> before(start, start + sizeof(HostSimulator));
+    EXPECT_NEAR(1 - render().alpha, kSlabTransmittance, 0.004f);
+    std::vector<std::ptrdiff_t> written;
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(before.size()); ++i)
+        if (!isHanded(i) && start[i] != before[i])
+            written.push_back(i);
+    EXPECT_EQ(written, std::vector<std::ptrdiff_t>{}) << "offsets in the simulator";
 }
 
 TEST_F(Exports, ShadersAreDeletedThroughEitherPart)

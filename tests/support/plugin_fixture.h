@@ -74,8 +74,8 @@ protected:
     static VolumeShader& prepare(MainPlugin::Simulator& simulator, TimeValue t = 0)
     {
         simulator.RenderBegin(t);
-        prepareRenderData(simulator, *simulator.shaders[0], t, isVolumetricMode(simulator.renderMode()),
-                          kPrepareForRender);
+        prepareRenderData(simulator, simulator.frameNotes, *simulator.shaders[0], t,
+                          isVolumetricMode(simulator.renderMode()), kPrepareForRender);
         return *simulator.shaders[0]->getVolumeShader();
     }
 

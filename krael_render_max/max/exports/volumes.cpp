@@ -32,7 +32,11 @@ VolumeShaderKraelObjectMax* createRenderSpecificData(HostSimulator* simulator)
 
 void destroyRenderSpecificData(HostSimulator* simulator)
 {
-    CDRUtils::deleteAndNull(simulator->renderData->renderObject);
+    KUtils::KRenderObject*& renderObject = simulator->renderData->renderObject;
+    // Its notes go with it, so a frame that its last load could not complete must not outlast them.
+    if (renderObject && static_cast<VolumeShaderKraelObjectMax*>(renderObject)->frameNotes.loadedShortOfMemory)
+        simulator->frameLoader.forget();
+    CDRUtils::deleteAndNull(renderObject);
 }
 
 FireLightsKraelMax* createFireLightsBaseKraelMax(INode* lightNode, VolumeShader* shader)

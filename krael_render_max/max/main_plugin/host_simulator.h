@@ -53,14 +53,6 @@ struct SimulatorRenderData {
     SimulatorCacheInterface* cacheInterface = nullptr; ///< Null for a simulator without a cache.
 };
 
-/// What the render integration notes on each load of a simulator's frame, beside the frame loader rather than in it.
-struct RenderFrameNotes {
-    TimeValue requestedTime = kNoCacheTime; ///< The scene time of the latest load.
-    TimeValue lastShownTime = kNoCacheTime; ///< Forgotten when the frame is replaced or lost.
-    int loadTime = 0;                       ///< The performance counter when the frame last changed.
-    bool loadedShortOfMemory = false;       ///< The latest load was refused memory, so it may be incomplete.
-};
-
 /// A fluid simulator of the main plug-in, as the bridge sees it.
 class HostSimulator {
 public:
@@ -71,7 +63,6 @@ public:
 
     SimulatorRenderData* renderData = nullptr;
     CacheFrameLoader frameLoader;
-    RenderFrameNotes frameNotes;
     KUtils::Flags<SimulatorState> state;
     bool rendering = false; ///< Between the begin and the end of a render.
 

@@ -117,7 +117,7 @@ TEST_F(FireScene, MemoryRefusedAsTheRenderBeginsAbortsThatRenderOnly)
 TEST_F(FireScene, LightsComeBackAfterAFrameWithoutThem)
 {
     const auto prepareNextFrame = [&] {
-        prepareRenderData(fire, *fire.shaders[0], GetTicksPerFrame(), true, kPrepareForRender);
+        prepareRenderData(fire, fire.frameNotes, *fire.shaders[0], GetTicksPerFrame(), true, kPrepareForRender);
     };
     set(fire, {{"lightsmult", 0}, {"lightsmultself", 0}});
     (new TestSupport::RenderProbe)->onPrepared = [&] {
