@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <numeric>
 #include <random>
 
 using namespace CDRUtils;
@@ -107,6 +108,29 @@ TEST(GridCodec, DecodesHandMadeStreams)
 
     for (const uint16_t marker : {0xFC02, 0xFC03})
         EXPECT_THAT(decode(twoBlocks(marker, {0, 2}, {0, 11}), 4), ElementsAre(5, 5, 6, 6));
+}
+
+TEST(GridCodec, StreamsDeclareTheirValuesInTheirHeaders)
+{
+    std::vector<float> ramp(1000);
+    std::iota(ramp.begin(), ramp.end(), 0.0f);
+    const std::pair<std::string, int64_t> cases[] = {
+        {constant(5, 1.0f), 5},
+        {kBlock + pack(uint8_t(0), 2, 0.5f, -3.0f), 2},
+        {twoBlocks(0xFC02, {0, 2}, {0, 11}), 4},
+        {twoBlocks(0xFC03, {0, 7}, {0, 11}), 9},
+        {CacheWriter::encodeFloats(ramp, {.qualityBits = 8, .blocks = 4}), 1000},
+        {"", -1},
+        {"\x04\xFC", -1},
+        {kBlock + "\x01", -1},
+        {kBlock + pack(uint8_t(1), -4, 1.0f), -1},
+        {pack(uint16_t(0xFC02), uint16_t(0)), -1},
+        {pack(uint16_t(0xFC02), uint16_t(9), 0), -1},
+        {twoBlocks(0xFC02, {0, 2}, {0, 22}), -1},
+        {twoBlocks(0xFC02, {0, -2}, {0, 11}), -1},
+    };
+    for (const auto& [stream, count] : cases)
+        EXPECT_EQ(declaredValueCount(std::as_bytes(std::span(stream))), count) << testing::PrintToString(stream);
 }
 
 TEST(GridCodec, CodesComeFromHalvingTheWeight)

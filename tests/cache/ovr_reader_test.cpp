@@ -309,6 +309,44 @@ TEST_F(OvrReader, AnAbortEndsTheReadAtItsFirstQuestion)
     }
 }
 
+TEST_F(OvrReader, ReadsHonestParticlesThatDecodeToFarMoreThanTheFile)
+{
+    // Equal positions, whose stream of one constant block holds any number of them, and IDs counting up from 1, each
+    // the two raw symbols 1 and 0 of one bit. Their values, and the scratch copies of the positions, take more than
+    // the allowance.
+    const auto equalPositions = [](int32_t count) {
+        return pack(uint16_t(0xFC01), uint8_t(1), 3 * count, 2.0f, uint8_t(0));
+    };
+    const auto idsFromOne = [](int32_t count) {
+        return pack(2) + withLength(pack(uint8_t(1), 0) + std::string(count / 4, '\x55'));
+    };
+    constexpr int32_t kCount = 7'000'000;
+    const std::string positions = equalPositions(kCount);
+    const std::string files[] = {
+        ovrFile(6, "",
+                {{1002, pack(1) + withLength("Foam") + pack(0, kCount) + "userdata" +
+                            pack(1, 0, int32_t(ParticleCompression::SGPlanar), 11) + positions.substr(0, 11)}}),
+        ovrFile(5, pack(13, 3) + positions + pack(1) + withLength("Foam") + pack(kCount) + offsets({{0, 0}}) +
+                       idsFromOne(kCount) + pack(0)),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(&file - files);
+        ASSERT_EQ(loadBytes(file), ImportResult::Ok);
+        CindraFramePartSys& system = frame.particleSystems[0];
+        ASSERT_EQ(system.getCount(), kCount);
+        const auto* values = static_cast<const Vector*>(system.getChannelData(ParticleChannels::Position, true));
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values[kCount - 1], Vector(2, 2, 2));
+        frame.particleSystems.clear();
+    }
+
+    constexpr int32_t kManyIds = 24'000'000;
+    ASSERT_EQ(loadBytes(ovrFile(5, pack(7, 0, 1) + withLength("Foam") + pack(kManyIds) + offsets({}) +
+                                       idsFromOne(kManyIds) + pack(0))),
+              ImportResult::Ok);
+    EXPECT_EQ(frame.particleSystems[0].findById(kManyIds), kManyIds - 1);
+}
+
 TEST_F(OvrReader, SurvivesAnyFieldBeingOutOfRange)
 {
     using enum CacheWriter::ParticleLayout;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 
 namespace CDRUtils {
 namespace {
@@ -62,6 +63,14 @@ void skipBlockMarker(Zone& zone)
 
 /// Integers of room that each job has for the blocks of a stream; a larger block grows its job's room.
 constexpr int kPreparedIntegers = 100000;
+
+/// Every body of the one-axis variant starts with its mode and its count of values.
+int64_t blockValueCount(ByteReader body)
+{
+    SGBlockMode mode;
+    int32_t count;
+    return body.read(mode, count) && count >= 0 ? count : -1;
+}
 
 } // namespace
 
@@ -235,6 +244,37 @@ void SGCompressor<Axes>::doParallelJob(Job& job)
         if (shared.load(std::memory_order_relaxed) != SGResult::Ok)
             break; // After the zone, as in every module's jobs: a failure stops the others once their current one ends.
     }
+}
+
+int64_t declaredValueCount(ByteSpan stream)
+{
+    ByteReader bytes(stream);
+    SGMarker marker;
+    if (!bytes.read(marker))
+        return -1;
+    if (marker == SGMarker::SingleBlock)
+        return blockValueCount(bytes);
+    uint16_t blockCount = 0;
+    if ((marker != SGMarker::MultiBlock && marker != SGMarker::MultiBlockAlternative) || !bytes.read(blockCount) ||
+        blockCount == 0)
+        return -1;
+
+    // The last block runs from its first value to the end of the output.
+    const size_t tableBytes = 2 * size_t(blockCount) * sizeof(int32_t);
+    const ByteSpan tables = bytes.rest();
+    if (tables.size() < tableBytes)
+        return -1;
+    int32_t lastStart;
+    int32_t lastOffset;
+    std::memcpy(&lastStart, tables.data() + (blockCount - 1) * sizeof(int32_t), sizeof lastStart);
+    std::memcpy(&lastOffset, tables.data() + (2 * blockCount - 1) * sizeof(int32_t), sizeof lastOffset);
+    const ByteSpan blocks = tables.subspan(tableBytes);
+    if (lastStart < 0 || lastOffset < 0 || size_t(lastOffset) >= blocks.size())
+        return -1;
+
+    ByteReader last(blocks.subspan(lastOffset));
+    const int64_t lastCount = last.read(marker) ? blockValueCount(last) : -1;
+    return lastCount < 0 ? -1 : lastStart + lastCount;
 }
 
 template class SGCompressor<1>;

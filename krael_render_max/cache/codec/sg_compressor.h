@@ -23,6 +23,10 @@ namespace CDRUtils {
 /// with its own copy of decompress() but with the jobs of the module that made the object. So the fields below keep
 /// their order and widths, the jobs find all they need in them, and nothing may be added. Not final: only a call
 /// through the table reaches the destructor of the module that listed the pass as live.
+/// The number of values that a stream of the one-axis variant says it holds, read from its headers alone; -1 when they
+/// are damaged. A stream decodes only into exactly that many, which a few bytes can hold when the values are equal.
+std::int64_t declaredValueCount(ByteSpan stream);
+
 template <int Axes>
 class SGCompressor : public CdrParallel {
 public:

@@ -33,10 +33,35 @@ void readSystemCount(Stream& stream, CindraFrameData& frame, size_t leastEntryBy
     require(frame.particleSystems.setExactSize(count));
 }
 
-/// Counts the values of a channel, and the scratch copy that decoding some of them takes, as spent.
-void spendChannelMemory(Stream& stream, const CindraFramePartSys& system, int channel, bool decodesThroughScratch)
+/// The most that deflate makes of one byte.
+constexpr int64_t kMostInflatedPerByte = 1032;
+/// Each ID takes two symbols, and a code of at least one bit unless the symbols are all alike.
+constexpr int64_t kMostIdsPerByte = 4;
+
+/// Whether a channel's stored bytes could decode to all of its values. Values that they could are what the file
+/// holds, however well they compress.
+bool bytesHoldValues(ParticleCompression method, CDRUtils::ByteSpan bytes, int64_t valueBytes)
 {
-    stream.spendMemory(system.channelBytes(channel), decodesThroughScratch ? 2 : 1);
+    switch (method) {
+    case ParticleCompression::Stored:
+        return valueBytes <= std::ssize(bytes);
+    case ParticleCompression::Zip:
+    case ParticleCompression::ZipBitPlanes:
+        return valueBytes / kMostInflatedPerByte <= std::ssize(bytes);
+    case ParticleCompression::SGInterleaved:
+    case ParticleCompression::SGPlanar:
+        return CDRUtils::declaredValueCount(bytes) == valueBytes / int64_t(sizeof(float));
+    }
+    return true; // A channel of another method is never decoded.
+}
+
+/// Counts the values of a channel, and the scratch copy that decoding some of them takes, as spent, unless the stored
+/// bytes could decode to them. Only values that the file cannot hold must fit in what it may cost.
+void spendChannelMemory(Stream& stream, const CindraFramePartSys& system, int channel, bool decodesThroughScratch,
+                        bool heldByFile = false)
+{
+    if (!heldByFile)
+        stream.spendMemory(system.channelBytes(channel), decodesThroughScratch ? 2 : 1);
 }
 
 /// The file's size says nothing about this number: a few bytes can hold any number of equal values.
@@ -68,11 +93,13 @@ void readCompressedChannel(Stream& stream, CindraFramePartSys& system)
     if (!ParticleChannels::isValid(channel))
         return stream.skip(bytes);
 
+    auto& record = system.channelRecords[channel];
+    record.method = method;
+    stream.readArray(record.compressed, bytes);
     // The values take their memory later, when the channel is first used.
-    spendChannelMemory(stream, system, channel,
-                       method == ParticleCompression::SGPlanar || method == ParticleCompression::ZipBitPlanes);
-    system.channelRecords[channel].method = method;
-    stream.readArray(system.channelRecords[channel].compressed, bytes);
+    spendChannelMemory(
+        stream, system, channel, method == ParticleCompression::SGPlanar || method == ParticleCompression::ZipBitPlanes,
+        bytesHoldValues(method, std::as_bytes(std::span(record.compressed)), system.channelBytes(channel)));
     markIfPresent(system, channel);
 }
 
@@ -83,8 +110,10 @@ void loadChannel(Stream& stream, CindraFramePartSys& system, int channel, Record
     if (bytes == 0)
         return;
 
-    spendChannelMemory(stream, system, channel,
-                       type == Record::CompressedParticles && channelComponentCount(channel) > 1);
+    // Plain floats are copied from the record's words, so that each copy counts.
+    spendChannelMemory(
+        stream, system, channel, type == Record::CompressedParticles && channelComponentCount(channel) > 1,
+        type == Record::CompressedParticles && bytesHoldValues(ParticleCompression::SGPlanar, data, int64_t(bytes)));
     if (type == Record::FloatParticles) {
         require(bytes <= data.size() && system.setChannelData(channel, data.data(), bytes));
     } else {
@@ -153,7 +182,8 @@ void readIds(Stream& stream, CindraFramePartSys& system, bool headerOnly)
     CDRUtils::CdrArray<std::byte, long long> bytes;
     stream.readArray(bytes, byteCount, "x161\n");
     if (system.count > 0) {
-        spendChannelMemory(stream, system, ParticleChannels::Id, false);
+        spendChannelMemory(stream, system, ParticleChannels::Id, false,
+                           system.count / kMostIdsPerByte <= bytes.count());
         decodeIds(system, bytes);
     }
 }
