@@ -347,6 +347,19 @@ TEST_F(OvrReader, ReadsHonestParticlesThatDecodeToFarMoreThanTheFile)
     EXPECT_EQ(frame.particleSystems[0].findById(kManyIds), kManyIds - 1);
 }
 
+TEST_F(OvrReader, CountsTheSystemsOfTheDirectoryAndOfTheParticleChunkOnce)
+{
+    // Each list names the same systems, which together take more than half of what the file may cost.
+    CacheWriter::Frame source;
+    constexpr int kSystems = 30'000;
+    for (int i = 0; i < kSystems; ++i)
+        source.addParticles("S" + std::to_string(i), {Vector(1, 2, 3)});
+    load(source);
+    ASSERT_EQ(frame.particleSystems.count(), kSystems);
+    EXPECT_THAT(particleValues<Vector>(frame.particleSystems[kSystems - 1], ParticleChannels::Position),
+                ElementsAre(Vector(1, 2, 3)));
+}
+
 TEST_F(OvrReader, SurvivesAnyFieldBeingOutOfRange)
 {
     using enum CacheWriter::ParticleLayout;

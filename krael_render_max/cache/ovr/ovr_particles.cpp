@@ -6,6 +6,7 @@
 #include "cache/particle_bounds.h"
 #include "cdrutils/log.h"
 
+#include <algorithm>
 #include <new>
 
 using CDRUtils::SGResult;
@@ -25,11 +26,16 @@ constexpr size_t kLeastChannelsEntryBytes = kLeastNameBytes + sizeof(CindraFrame
 constexpr size_t kLeastRecordEntryBytes =
     kLeastNameBytes + sizeof(int32_t) + kChannelOffsetCount * sizeof(int32_t) + sizeof(SubRecord);
 
-/// Keeps the systems that the frame has already.
-void readSystemCount(Stream& stream, CindraFrameData& frame, size_t leastEntryBytes, const char* message = nullptr)
+/// Keeps the systems that the frame has already, unless `replaces`.
+void readSystemCount(Stream& stream, CindraFrameData& frame, size_t leastEntryBytes, const char* message = nullptr,
+                     bool replaces = false)
 {
     const int32_t count = stream.readCount(leastEntryBytes, message);
-    stream.spendMemory(count, sizeof(CindraFramePartSys), message);
+    // The systems held already were counted as they were read, and the lists of a file describe the same systems.
+    stream.spendMemory(std::max<int64_t>(count - frame.particleSystems.count(), 0), sizeof(CindraFramePartSys),
+                       message);
+    if (replaces)
+        frame.particleSystems.clear();
     require(frame.particleSystems.setExactSize(count));
 }
 
@@ -227,8 +233,7 @@ void readParticleDirectory(Stream& stream, CindraFrameData& frame)
 
 void readParticleChannels(Stream& stream, CindraFrameData& frame)
 {
-    frame.particleSystems.clear();
-    readSystemCount(stream, frame, kLeastChannelsEntryBytes);
+    readSystemCount(stream, frame, kLeastChannelsEntryBytes, nullptr, true);
     for (CindraFramePartSys& system : frame.particleSystems) {
         stream.pollAbort();
         stream.readString(system.name);
