@@ -278,15 +278,18 @@ TEST_F(ParticleScenes, TheLiquidsShadowOnItsParticlesCanBeTurnedOff)
     }
 }
 
-TEST_F(ParticleScenes, ParticlesRideOnTheDisplacedLiquid)
-{
-    writeParticles({{{0, 0, 0}}, {0.4f}});
-    const std::string toml = kScene + R"(
+/// The particles' own cache drawn as a liquid surface that a white texture lifts.
+const std::string kDisplacedWater = R"(
         texture = [{ name = "white", low = 1, high = 1 }]
         [[simulator]]
         name = "water"
         cache = "p.ovr"
         params = { rendMode = 3, sarg = 1, surflevel = 0.5, displacement = true, displ2 = "white", displmul = 2 })";
+
+TEST_F(ParticleScenes, ParticlesRideOnTheDisplacedLiquid)
+{
+    writeParticles({{{0, 0, 0}}, {0.4f}});
+    const std::string toml = kScene + kDisplacedWater;
     const auto topRow = [](const Picture& picture) {
         int y = 0;
         while (y < 14 && picture.at(7, y).alpha == 0)
@@ -304,12 +307,7 @@ TEST_F(ParticleScenes, ParticlesRideOnTheDisplacedLiquid)
 TEST_F(ParticleScenes, TheLiquidsSurfaceIsFollowedOnlyWhileTheShadersSwitchForItIsOn)
 {
     writeParticles({{{0, 0, 0}}, {0.4f}}, "Mist");
-    const std::string toml = kScene + R"(
-        texture = [{ name = "white", low = 1, high = 1 }]
-        [[simulator]]
-        name = "water"
-        cache = "p.ovr"
-        params = { rendMode = 3, sarg = 1, surflevel = 0.5, displacement = true, displ2 = "white", displmul = 2 })";
+    const std::string toml = kScene + kDisplacedWater;
     const ScopedVariable systemDrive("SystemDrive", dir.file("."));
     const auto timesWarned = [&] {
         const std::string log = readFile(dir.file("CindraFX/CindraFX 3ds Max 2016.log"));
