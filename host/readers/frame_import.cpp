@@ -1,6 +1,7 @@
 #include "host/readers/frame_import.h"
 
 #include "cache/frame_data.h"
+#include "cache/reading_budget.h"
 #include "cache/trilinear.h"
 #include "host/readers/grid_selection.h"
 #include "host/readers/sparse_grid.h"
@@ -30,6 +31,21 @@ CellBox cellsAround(const Vector& low, const Vector& high)
         cells.max[axis] = int(std::ceil(double(high[axis]) - kAlignmentTolerance));
     }
     return cells;
+}
+
+/// Takes `count` items of `itemBytes` each from what the import may still cost, or throws std::bad_alloc.
+void spend(ReadingBudget& budget, int64_t count, size_t itemBytes)
+{
+    if (!budget.spend(count, itemBytes))
+        throw std::bad_alloc();
+}
+
+/// A grid's table of bricks is taken at once, for however far apart the file's grids say they lie. The bricks come
+/// as cells are set, from what the file holds.
+std::unique_ptr<SparseGrid> newGrid(ReadingBudget& budget, const Vec3i& size, float background)
+{
+    spend(budget, SparseGrid::tableBytes(size), 1);
+    return std::make_unique<SparseGrid>(size, background);
 }
 
 KUtils::Box boxOf(const CellBox& cells)
@@ -133,12 +149,14 @@ Vector weightsFor(const ChannelSource& source, const GridInfo& grid, const Frame
 /// misstates the bounds does no harm.
 class ChannelSink final : public VoxelSink {
 public:
-    ChannelSink(std::span<Channel> channels, const CellBox& box) : channels_(channels), box_(box) {}
+    ChannelSink(std::span<Channel> channels, const CellBox& box, ReadingBudget& budget)
+        : channels_(channels), box_(box), budget_(budget)
+    {}
 
     void begin(const Value& background) override
     {
         for (Channel& channel : channels_)
-            channel.values = std::make_unique<SparseGrid>(sizeOf(box_), valueFor(channel, background));
+            channel.values = newGrid(budget_, sizeOf(box_), valueFor(channel, background));
     }
 
     void set(const Vec3i& cell, const Value& value, bool active) override
@@ -180,13 +198,14 @@ private:
 
     std::span<Channel> channels_;
     CellBox box_;
+    ReadingBudget& budget_;
 };
 
 /// `own` holds the cells of `grid` from `ownCorner` on, with a border of background around them.
 std::unique_ptr<SparseGrid> resample(const SparseGrid& own, const Vec3i& ownCorner, const GridInfo& grid,
-                                     const FrameLayout& layout)
+                                     const FrameLayout& layout, ReadingBudget& budget)
 {
-    auto result = std::make_unique<SparseGrid>(sizeOf(layout.cells()), own.background());
+    auto result = newGrid(budget, sizeOf(layout.cells()), own.background());
     const Transform toOwn = Transform::translation(-ownCorner.toVector()) * layout.mappingTo(grid);
     forEachCell(layout.cellsCovering(grid), [&](const Vec3i& cell) {
         const TrilinearStencil stencil(own.size(), toOwn * cell.toVector());
@@ -201,28 +220,31 @@ std::unique_ptr<SparseGrid> resample(const SparseGrid& own, const Vec3i& ownCorn
 }
 
 /// All of `channels` come from the same grid, which is read once.
-void readChannels(GridFile& file, const FrameLayout& layout, std::span<Channel> channels)
+void readChannels(GridFile& file, const FrameLayout& layout, std::span<Channel> channels, ReadingBudget& budget)
 {
     const size_t index = channels.front().source.grid;
     const GridInfo& grid = file.grids[index];
 
     const std::optional<Vec3i> first = grid.bounds.isEmpty() ? Vec3i{0, 0, 0} : layout.firstCellIn(grid);
     if (first) {
-        ChannelSink sink(channels, {*first, *first + (layout.cells().max - layout.cells().min)});
+        ChannelSink sink(channels, {*first, *first + (layout.cells().max - layout.cells().min)}, budget);
         return file.read(index, sink);
     }
 
     const KUtils::Box bordered = boxOf(grid.bounds).widened(1.0f);
     const CellBox box = cellsAround(bordered.pmin, bordered.pmax);
-    ChannelSink sink(channels, box);
+    ChannelSink sink(channels, box, budget);
     file.read(index, sink);
     for (Channel& channel : channels)
-        channel.values = resample(*channel.values, box.min, grid, layout);
+        channel.values = resample(*channel.values, box.min, grid, layout, budget);
 }
 
-void handOver(std::unique_ptr<SparseGrid> values, GridChannelProxy<float>& handle, ChannelStorage kind)
+void handOver(std::unique_ptr<SparseGrid> values, GridChannelProxy<float>& handle, ChannelStorage kind,
+              ReadingBudget& budget)
 {
     const Vec3i size = values->size();
+    if (kind == ChannelStorage::Dense)
+        spend(budget, checkedVoxelCount(size), sizeof(float));
     if (!(kind == ChannelStorage::Dense ? handle.allocate(size) : handle.createStorage()))
         throw std::bad_alloc();
 
@@ -246,6 +268,7 @@ void handOver(std::unique_ptr<SparseGrid> values, GridChannelProxy<float>& handl
 void readAllChannels(GridFile& file, const std::vector<ChannelSource>& sources, const FrameLayout& layout,
                      CindraFrameData& frame, ChannelStorage storage)
 {
+    ReadingBudget budget(std::clamp<int64_t>(file.size, 0, ReadingBudget::kLargestFile));
     for (size_t grid = 0; grid < file.grids.size(); ++grid) {
         std::vector<Channel> channels;
         for (const ChannelSource& source : sources) {
@@ -255,11 +278,11 @@ void readAllChannels(GridFile& file, const std::vector<ChannelSource>& sources, 
         if (channels.empty())
             continue;
 
-        readChannels(file, layout, channels);
+        readChannels(file, layout, channels, budget);
         for (Channel& channel : channels) {
             if (!channel.values)
                 throw std::runtime_error("a grid is not of the type that its header states");
-            handOver(std::move(channel.values), frame.channels[channel.source.channel], storage);
+            handOver(std::move(channel.values), frame.channels[channel.source.channel], storage, budget);
         }
     }
 }

@@ -59,6 +59,7 @@ public:
 
     std::vector<GridInfo> grids; ///< Those that can become channels.
     std::optional<double> time;
+    int64_t size = 0; ///< Of the file, in bytes: what importing it may cost in memory follows from it.
 
     virtual void read(size_t grid, VoxelSink& sink) = 0;
 };

@@ -223,6 +223,7 @@ public:
     explicit OpenVdbFile(const char* path) : file_(path)
     {
         LengthCheck(path).verify(LengthCheck::Depth::Headers);
+        size = int64_t(std::filesystem::file_size(path));
         file_.open(/*delayLoad=*/false);
         readTime(*file_.getMetadata());
 

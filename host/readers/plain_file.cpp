@@ -23,6 +23,7 @@ public:
         stream_.exceptions(std::ios::failbit | std::ios::badbit);
         if (!std::isnan(header.time))
             time = header.time;
+        size = fileSize;
         for (int i = 0; i < header.gridCount; ++i)
             readGridHeader(fileSize);
     }

@@ -20,13 +20,30 @@ int SparseGrid::Brick::firstActiveFrom(int index) const
     return kBrickCells;
 }
 
-SparseGrid::SparseGrid(const Vec3i& size, float background)
-    : size_(size), cubeCorners_{}, brickCounts_{}, background_(background)
+namespace {
+
+Vec3i brickCountsOf(const Vec3i& size, int brickWidth)
 {
-    for (int axis = 0; axis < 3; ++axis) {
+    Vec3i counts{};
+    for (int axis = 0; axis < 3; ++axis)
+        counts[axis] = (size[axis] - 1) / brickWidth + 1;
+    return counts;
+}
+
+} // namespace
+
+int64_t SparseGrid::tableBytes(const Vec3i& size)
+{
+    const Vec3i counts = brickCountsOf(size, kBrickWidth);
+    const double bricks = double(counts.x) * counts.y * counts.z;
+    return int64_t(std::min(bricks, double(kMaxBricks + 1))) * int64_t(sizeof(std::atomic<Brick*>));
+}
+
+SparseGrid::SparseGrid(const Vec3i& size, float background)
+    : size_(size), cubeCorners_{}, brickCounts_(brickCountsOf(size, kBrickWidth)), background_(background)
+{
+    for (int axis = 0; axis < 3; ++axis)
         cubeCorners_[axis] = std::max(size[axis] - 1, 0);
-        brickCounts_[axis] = (size[axis] - 1) / kBrickWidth + 1;
-    }
     if (double(brickCounts_.x) * brickCounts_.y * brickCounts_.z > kMaxBricks)
         throw std::bad_alloc();
     brickRowStride_ = size_t(brickCounts_.x);

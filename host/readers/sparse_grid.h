@@ -19,6 +19,10 @@ public:
 
     /// Throws std::bad_alloc for a grid beyond kMaxBricks.
     SparseGrid(const Vec3i& size, float background);
+
+    /// What the table of bricks of a grid of `size` takes, which is all that the grid takes before any cell is set:
+    /// more than a grid beyond kMaxBricks may take.
+    static int64_t tableBytes(const Vec3i& size);
     SparseGrid(const SparseGrid&) = delete;
     SparseGrid& operator=(const SparseGrid&) = delete;
     ~SparseGrid();

@@ -17,8 +17,8 @@ Stream::Stream(std::FILE* file) : file_(file)
 {
     require(_fseeki64(file_, 0, SEEK_END) == 0, "Failed to seek to EOF!\n");
     size_ = _ftelli64(file_);
-    require(size_ >= 0 && size_ <= (INT64_MAX - kMemoryAllowance) / kMemoryPerFileByte);
-    memoryLeft_ = size_ * kMemoryPerFileByte + kMemoryAllowance;
+    require(size_ >= 0 && size_ <= ReadingBudget::kLargestFile);
+    memory_ = ReadingBudget(size_);
 }
 
 void Stream::seekOrThrow(int64_t position, const char* message)
@@ -44,8 +44,7 @@ void Stream::requireRoom(int64_t count, size_t itemBytes, const char* message)
 
 void Stream::spendMemory(int64_t count, size_t itemBytes, const char* message)
 {
-    require(count >= 0 && count <= memoryLeft_ / int64_t(itemBytes), message);
-    memoryLeft_ -= count * int64_t(itemBytes);
+    require(memory_.spend(count, itemBytes), message);
 }
 
 int32_t Stream::readCount(size_t itemBytes, const char* message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/reading_budget.h"
 #include "cdrutils/array.h"
 #include "cdrutils/string.h"
 #include "kutils/abort_query.h"
@@ -24,11 +25,6 @@ inline void require(bool condition, const char* message = nullptr)
     if (!condition)
         fail(message);
 }
-
-/// What reading one file may cost in memory, whatever its numbers say: this many bytes for each byte of the file, and
-/// an allowance for the particles of a small file that compress well.
-inline constexpr int64_t kMemoryPerFileByte = 3;
-inline constexpr int64_t kMemoryAllowance = int64_t{150} << 20;
 
 /// An open file, none of whose numbers is trusted. Whatever the file cannot deliver ends in fail(message).
 class Stream {
@@ -93,7 +89,7 @@ public:
 private:
     std::FILE* file_;
     int64_t size_ = 0;
-    int64_t memoryLeft_ = 0; ///< Bytes.
+    ReadingBudget memory_{0};
     KUtils::AbortPoll abortPoll_;
 };
 

@@ -139,4 +139,19 @@ TEST_P(ReaderImportTest, PassesTheLibrarysFailuresOn)
     EXPECT_EQ(load("2,a;1,b"), isVdb ? ImportResult::VdbOutOfMemory : ImportResult::F3dOutOfMemory);
 }
 
+TEST_P(ReaderImportTest, ReadingCostsNoMoreMemoryThanThreeTimesTheFileAndAnAllowance)
+{
+    // Two voxels so far apart that the frame around them takes more than the allowance before a value is read: dense
+    // channels of 401^3 voxels, or, held, tables of 301^3 blocks.
+    constexpr int64_t kAllowance = int64_t{150} << 20;
+    const KUtils::Vector apart(isVdb ? 2400.0f : 400.0f);
+    const std::string file =
+        Readers::Plain::encode({{"a", {1, 1, 1}, {1}}, {"b", {1, 1, 1}, {1}, KUtils::Transform::translation(apart)}});
+    writeFile(path, file);
+
+    const GrantedBytes granted;
+    EXPECT_EQ(load("2,a;1,b"), isVdb ? ImportResult::VdbOutOfMemory : ImportResult::F3dOutOfMemory);
+    EXPECT_LE(granted.count(), 3 * std::ssize(file) + kAllowance);
+}
+
 } // namespace
