@@ -128,7 +128,37 @@ Bench::Result memory()
     return Bench::megabytes(Bench::peakMemory([&] { shot.build(); }), kBytesEach * kCount);
 }
 
-const Bench::Registration registered[] = {
-    {"particle-build", build}, {"particle-ray", ray}, {"particle-scaling", scaling}, {"particle-memory", memory}};
+/// A scene whose cache holds `count` systems, which the particle shader makes into as many nodes of the scene, with an
+/// image of one pixel. The systems are empty, so that only what is done for each system as such is timed, and their
+/// names are long enough for the file to justify what a system takes in memory.
+Cli::SceneFile manySystems(int count)
+{
+    constexpr size_t kNameLength = 650;
+    CacheWriter::Frame frame({1, 1, 1});
+    for (int i = 0; i < count; ++i) {
+        std::string name = "system " + std::to_string(i) + " ";
+        name.resize(kNameLength, '.');
+        frame.addParticles(std::move(name), {});
+    }
+    const std::string file = "systems_" + std::to_string(count) + ".ovr";
+    CacheWriter::write(Bench::scratchDir() / file, frame);
+    return Bench::sceneFile("image = { width = 1, height = 1, samples = 1 }\ncamera = { position = [0, -1, 0] }\n"
+                            "particles = [{ name = 'p', cache = '" +
+                            file + "' }]");
+}
+
+/// From render begin, through set-up, to the end of the image's one tile, for each system.
+Bench::Result sceneStart()
+{
+    constexpr int kMany = 100'000, kFew = 1'000;
+    const auto [many, few] = Bench::timeRendersInTurn(manySystems(kMany), 1, manySystems(kFew), 1);
+    return {many * 1e6 / kMany, few * 1e6 / kFew, "µs"};
+}
+
+const Bench::Registration registered[] = {{"particle-build", build},
+                                          {"particle-ray", ray},
+                                          {"particle-scaling", scaling},
+                                          {"particle-memory", memory},
+                                          {"scene-start", sceneStart}};
 
 } // namespace
