@@ -7,14 +7,20 @@ namespace {
 
 constexpr int kCells = 256;
 
+/// The lit cloud's smoke, standing on the origin.
+CacheWriter::Frame cloudFrame()
+{
+    CacheWriter::Frame frame({kCells, kCells, kCells});
+    frame.standOnOrigin(100.0f / kCells);
+    frame.addGrid(GridChannels::ChSmoke, Bench::cloud(kCells, 0.85f), {.qualityBits = 12, .blocks = 32});
+    return frame;
+}
+
 const std::filesystem::path& cloudFile()
 {
     static const std::filesystem::path path = [] {
         const std::filesystem::path file = Bench::scratchDir() / "cloud.ovr";
-        CacheWriter::Frame frame({kCells, kCells, kCells});
-        frame.standOnOrigin(100.0f / kCells);
-        frame.addGrid(GridChannels::ChSmoke, Bench::cloud(kCells, 0.85f), {.qualityBits = 12, .blocks = 32});
-        CacheWriter::write(file, frame);
+        CacheWriter::write(file, cloudFrame());
         return file;
     }();
     return path;
@@ -25,9 +31,7 @@ const std::filesystem::path& movingCloudFile()
 {
     static const std::filesystem::path path = [] {
         const std::filesystem::path file = Bench::scratchDir() / "moving_cloud.ovr";
-        CacheWriter::Frame frame({kCells, kCells, kCells});
-        frame.standOnOrigin(100.0f / kCells);
-        frame.addGrid(GridChannels::ChSmoke, Bench::cloud(kCells, 0.85f), {.qualityBits = 12, .blocks = 32});
+        CacheWriter::Frame frame = cloudFrame();
         constexpr float kAxis = 0.5f * kCells;
         constexpr CacheWriter::Coding kVelocity{.qualityBits = 8, .blocks = 32};
         frame.addGrid(
